@@ -1,0 +1,139 @@
+#include "platform/posix/AesGcmDataProtection.h"
+
+#include "platform/posix/PosixFiles.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
+namespace platform::posix {
+
+namespace {
+
+constexpr std::uint8_t kVersion = 1;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+constexpr std::size_t kOverhead = 1 + kNonceSize + kTagSize;
+
+struct CipherContextDeleter {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+// Wipes the key from memory on every way out.
+struct ScopedKey {
+    AesGcmDataProtection::Key key{};
+    ~ScopedKey() { OPENSSL_cleanse(key.data(), key.size()); }
+};
+
+int Size(std::size_t size) {
+    return static_cast<int>(size);
+}
+
+} // namespace
+
+AesGcmDataProtection::AesGcmDataProtection(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {}
+
+std::optional<AesGcmDataProtection::Key> AesGcmDataProtection::ReadKey() const {
+    std::string contents;
+    if (keyFile_.empty() || ReadWholeFile(keyFile_, contents) != ReadOutcome::Read)
+        return std::nullopt;
+    std::optional<Key> key;
+    if (contents.size() == Key().size()) {
+        key.emplace();
+        std::copy(contents.begin(), contents.end(), key->begin());
+    }
+    OPENSSL_cleanse(contents.data(), contents.size());
+    return key;
+}
+
+AesGcmDataProtection::Key AesGcmDataProtection::ReadOrCreateKey() const {
+    if (auto key = ReadKey())
+        return *key;
+    if (keyFile_.empty() || !CreateFolders(keyFile_.parent_path(), 0700))
+        throw std::runtime_error("Cannot create the folder of the protection key");
+    ScopedKey fresh;
+    if (RAND_bytes(fresh.key.data(), Size(fresh.key.size())) != 1)
+        throw std::runtime_error("Cannot make a protection key");
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.key.data()), fresh.key.size());
+    // Of two processes that create a key at once, both end up using the one that won.
+    if (CreateFileOnce(keyFile_, bytes, 0600) == CreateOutcome::Failed)
+        throw std::runtime_error("Cannot store the protection key");
+    if (auto key = ReadKey())
+        return *key;
+    throw std::runtime_error("The protection key is unreadable");
+}
+
+std::vector<std::uint8_t> AesGcmDataProtection::Protect(const std::string& plain) {
+    ScopedKey key;
+    key.key = ReadOrCreateKey();
+    std::vector<std::uint8_t> sealed(kOverhead + plain.size());
+    sealed[0] = kVersion;
+    std::uint8_t* nonce = sealed.data() + 1;
+    std::uint8_t* ciphertext = nonce + kNonceSize;
+    std::uint8_t* tag = ciphertext + plain.size();
+    if (RAND_bytes(nonce, Size(kNonceSize)) != 1)
+        throw std::runtime_error("Cannot make a nonce");
+
+    CipherContext context(EVP_CIPHER_CTX_new());
+    int length = 0;
+    const bool sealedOk =
+        context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, Size(kNonceSize), nullptr) == 1 &&
+        EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.key.data(), nonce) == 1 &&
+        EVP_EncryptUpdate(context.get(), nullptr, &length, sealed.data(), 1) == 1 &&
+        EVP_EncryptUpdate(context.get(), ciphertext, &length,
+                          reinterpret_cast<const unsigned char*>(plain.data()), Size(plain.size())) == 1 &&
+        EVP_EncryptFinal_ex(context.get(), ciphertext + length, &length) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, Size(kTagSize), tag) == 1;
+    if (!sealedOk)
+        throw std::runtime_error("Cannot encrypt the secret");
+    return sealed;
+}
+
+std::optional<std::string> AesGcmDataProtection::Unprotect(const std::vector<std::uint8_t>& data) {
+    if (data.size() < kOverhead || data[0] != kVersion)
+        return std::nullopt;
+    ScopedKey key;
+    if (auto stored = ReadKey())
+        key.key = *stored;
+    else
+        return std::nullopt;
+    const std::uint8_t* nonce = data.data() + 1;
+    const std::uint8_t* ciphertext = nonce + kNonceSize;
+    const std::size_t ciphertextSize = data.size() - kOverhead;
+    std::uint8_t tag[kTagSize];
+    std::copy_n(ciphertext + ciphertextSize, kTagSize, tag);
+
+    std::string plain(ciphertextSize, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    CipherContext context(EVP_CIPHER_CTX_new());
+    int length = 0;
+    const bool opened =
+        context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, Size(kNonceSize), nullptr) == 1 &&
+        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.key.data(), nonce) == 1 &&
+        EVP_DecryptUpdate(context.get(), nullptr, &length, data.data(), 1) == 1 &&
+        EVP_DecryptUpdate(context.get(), out, &length, ciphertext, Size(ciphertextSize)) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, Size(kTagSize), tag) == 1 &&
+        EVP_DecryptFinal_ex(context.get(), out + length, &length) == 1;
+    if (!opened) {
+        OPENSSL_cleanse(plain.data(), plain.size());
+        return std::nullopt;
+    }
+    return plain;
+}
+
+} // namespace platform::posix
+
+namespace platform {
+
+std::unique_ptr<DataProtection> CreateUserDataProtection() {
+    const std::filesystem::path dataHome = posix::DataHome();
+    return std::make_unique<posix::AesGcmDataProtection>(
+        dataHome.empty() ? std::filesystem::path() : dataHome / "Brevant" / "Taskvale" / "protection.key");
+}
+
+} // namespace platform

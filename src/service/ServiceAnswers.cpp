@@ -1,0 +1,66 @@
+#include "ServiceAnswers.h"
+
+#include "JsonValue.h"
+#include "ServiceError.h"
+
+namespace Projectapi {
+
+namespace {
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+bool HasNonEmptyFirstItem(const boost::json::value& value) {
+    return Json::ItemCount(value) > 0 && Json::ItemCount(Json::Item(value, 0)) > 0;
+}
+
+std::string RequiredText(const boost::json::value& company, const char* name) {
+    const auto* member = Json::Member(company, name);
+    if (!member)
+        throw ServiceError("EJSON", std::string("Company without \"") + name + "\" member");
+    return Json::Text(*member);
+}
+
+} // namespace
+
+std::string CheckedNotificationsAnswer(const std::string& answer) {
+    if (!Contains(answer, "data"))
+        return "none";
+    return HasNonEmptyFirstItem(Json::Parse(answer)) ? answer : "none";
+}
+
+ProjectsList CompaniesFromAnswer(const std::string& answer) {
+    // An empty 200 answer offers no company rather than failing on a document that isn't there.
+    if (answer.find_first_not_of(" \t\r\n") == std::string::npos)
+        return {};
+    const boost::json::value document = Json::Parse(answer);
+    ProjectsList companies;
+    if (!HasNonEmptyFirstItem(document))
+        return companies;
+    const auto& list = Json::Item(document, 0);
+    const std::size_t count = Json::ItemCount(list);
+    companies.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& company = Json::Item(list, i);
+        companies.push_back({RequiredText(company, "id"), RequiredText(company, "name")});
+    }
+    return companies;
+}
+
+UploadOutcome ClassifyUploadAnswer(const std::string& answer) {
+    UploadOutcome outcome;
+    if (Contains(answer, "company_id") && !Contains(answer, "<!DOCTYPE html>")) {
+        const boost::json::value document = Json::Parse(answer);
+        if (Json::ItemCount(document) == 0)
+            return outcome;
+        const auto* links = Json::Member(document, "links");
+        const auto* web = links ? Json::Member(*links, "web") : nullptr;
+        const auto* self = web ? Json::Member(*web, "self") : nullptr;
+        if (self)
+            outcome.projectAddress = Json::Text(*self);
+    } else if (auto at = answer.find("SQLSTATE"); at != std::string::npos) {
+        outcome.notice = answer.substr(at, 100);
+    }
+    return outcome;
+}
+
+} // namespace Projectapi

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+// How the program reads the service's answers, apart from the requests, so that the notification
+// poll, the fuzz targets and the benchmarks read them exactly as the requests do.
+namespace Projectapi {
+
+using ProjectsList = std::vector<std::array<std::string, 2>>; // {company id, company name}
+
+// The notifications answer as ApiGetNotifications gives it to the poll: the text unchanged when
+// it contains "data" and its first item is non-empty, otherwise "none". Text that contains
+// "data" but is not JSON fails with kind "EJSONParser".
+std::string CheckedNotificationsAnswer(const std::string& answer);
+
+// The companies of a status 200 company answer, in the answer's order; JSON failures (kinds
+// "EJSONParser", "EJSON") pass to the caller.
+ProjectsList CompaniesFromAnswer(const std::string& answer);
+
+struct UploadOutcome {
+    std::string projectAddress = "none";
+    std::string notice; // a database error excerpt to show as it is, or empty
+};
+
+// Reads the import endpoint's answer. JSON failures (kinds "EJSONParser", "EJSON") pass to the caller.
+UploadOutcome ClassifyUploadAnswer(const std::string& answer);
+
+} // namespace Projectapi

@@ -1,0 +1,42 @@
+#include "shell/Application.h"
+
+#include "platform/DataProtection.h"
+#include "platform/ProcessLauncher.h"
+
+#include <QIcon>
+
+TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
+    : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
+      launcher_(platform::CreateProcessLauncher()) {
+    setApplicationName("Taskvale-Zaza");
+    setApplicationDisplayName("Taskvale-Zaza");
+    setApplicationVersion("2.0.5");
+    setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
+    // A tray program lives on with no window shown.
+    setQuitOnLastWindowClosed(false);
+}
+
+TaskvaleApplication::~TaskvaleApplication() = default;
+
+ShellServices TaskvaleApplication::Services() {
+    ShellServices services;
+    services.openStore = [](platform::StoreAccess access) {
+        return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
+    };
+    services.protection = protection_.get();
+    services.desktop = &desktop_;
+    services.launcher = launcher_.get();
+    services.executablePath = applicationFilePath().toStdString();
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        arguments.push_back(all[i].toStdString());
+    services.commandLine = platform::CommandLine(std::move(arguments));
+    return services;
+}
+
+bool TaskvaleApplication::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    platform::RunReportingErrors(desktop_, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

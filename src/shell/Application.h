@@ -1,0 +1,28 @@
+#pragma once
+
+#include "shell/QtDesktop.h"
+#include "shell/uTrayIcon.h"
+
+#include <QApplication>
+#include <memory>
+
+namespace platform {
+class DataProtection;
+class ProcessLauncher;
+} // namespace platform
+
+// The application object: title, icon, the platform's services, and the last line of
+// defence that turns an error escaping an event handler into the error report.
+class TaskvaleApplication : public QApplication {
+public:
+    TaskvaleApplication(int& argc, char** argv);
+    ~TaskvaleApplication() override;
+
+    ShellServices Services();
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QtDesktop desktop_;
+    std::unique_ptr<platform::DataProtection> protection_;
+    std::unique_ptr<platform::ProcessLauncher> launcher_;
+};

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/CommandLine.h"
+#include "platform/SettingsStore.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class TFormLoad;
+
+namespace Ui {
+class TFormTrayIcon;
+}
+namespace platform {
+class DataProtection;
+class Desktop;
+class ProcessLauncher;
+class Timer;
+} // namespace platform
+
+// What the main window needs of the world outside it. The program passes the real
+// implementations; tests pass temporary stores and a recording desktop.
+struct ShellServices {
+    std::function<std::unique_ptr<platform::SettingsStore>(platform::StoreAccess)> openStore;
+    platform::DataProtection* protection = nullptr;
+    platform::Desktop* desktop = nullptr;
+    platform::ProcessLauncher* launcher = nullptr;
+    std::string executablePath;
+    platform::CommandLine commandLine;
+};
+
+// The main window: start-up, the settings page, the tray icon and its menus, the timers.
+// Creating it runs the start-up sequence.
+class TFormTrayIcon : public QMainWindow {
+public:
+    static constexpr const char* kSettingsKey = "\\Software\\Brevant\\Taskvale";
+    static constexpr const char* kAutostartKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    static constexpr const char* kAutostartValue = "Harbolt";
+
+    explicit TFormTrayIcon(ShellServices services, QWidget* parent = nullptr);
+    ~TFormTrayIcon() override;
+
+    // Shared state of the window.
+    std::string AppVersion;
+    std::string ApiKey;
+    std::int32_t IntervalMinutes = 0;
+    bool ShowEveryMessage = false;
+    bool KeyFromFileName = false;
+    bool HideOnFirstShow = false;
+
+    QPointer<TFormLoad> LoadForm;
+
+    platform::Timer* Timer1 = nullptr;
+    platform::Timer* TimerDelete = nullptr;
+    platform::Timer* TimerSnglClick = nullptr;
+    platform::Timer* TimerDoppelClick = nullptr;
+
+    QSystemTrayIcon* TrayIconHarbolt = nullptr;
+    QMenu* IconPopupMenu = nullptr;
+    QAction* MenuItem5 = nullptr;
+    QAction* MenuItemEinstellungen = nullptr;
+    QMenu* MenuItem2 = nullptr;
+    QAction* MenuItem3 = nullptr;
+    QAction* MenuItem1 = nullptr;
+    QAction* MenuItemBeenden = nullptr;
+    QMenu* MenuItem4 = nullptr;
+    QAction* Menu1ItemBeenden = nullptr;
+    QAction* Menu1ItemHide = nullptr;
+
+    std::unique_ptr<Ui::TFormTrayIcon> ui;
+
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    void Menu1ItemHideClick();
+    void TIntervalChange();
+    void MenuItemBeendenClick();
+    void OpenMenu();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void LoadApiKeyFromSettingsIni();
+    void LoadStoredSettings(platform::SettingsStore& registry);
+    bool ReadStoredApiKey(platform::SettingsStore& registry);
+    void CheckAutostart(platform::SettingsStore& registry);
+    void SaveSettings(const std::string& targetPath);
+    void WriteAutostart(platform::SettingsStore& registry, const std::string& targetPath);
+    void StepWithText(const std::string& text);
+    // Runs a piece of start-up or a handler; an error in it is shown as the
+    // application's error report and the rest of that piece is skipped.
+    void Guarded(const std::function<void()>& work);
+
+    ShellServices services_;
+    platform::Desktop& desktop_;
+};

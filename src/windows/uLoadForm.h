@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TFormLoad;
+}
+namespace platform {
+class Desktop;
+}
+
+// The small window that shows start-up's progress: one line of text above a bar.
+// Both operations let the message loop run once so the screen keeps up while start-up
+// works on the GUI thread.
+class TFormLoad : public QWidget {
+public:
+    TFormLoad(QWidget* owner, platform::Desktop& desktop);
+    ~TFormLoad() override;
+
+    void StepProgress();
+    void SetZazaText(const std::string& text);
+
+    int Position() const;
+    std::string Text() const;
+
+private:
+    void FormCreate();
+    void showEvent(QShowEvent* event) override;
+
+    std::unique_ptr<Ui::TFormLoad> ui;
+    platform::Desktop& desktop_;
+};

@@ -1,0 +1,187 @@
+#include "ShellFixture.h"
+
+#include "platform/Timer.h"
+#include "ui_uTrayIcon.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+using Save = ShellFixture;
+
+std::string StoredKey(platform::DataProtection& protection) {
+    auto store = ShellFixture::Store(platform::StoreAccess::Read);
+    EXPECT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    EXPECT_EQ(store->GetValueType("API-Key"), platform::ValueType::Binary) << "the key is stored protected";
+    return protection.Unprotect(store->ReadBinary("API-Key")).value_or("<undecryptable>");
+}
+
+TEST_F(Save, StoresEverySettingAndHides) {
+    auto form = Start();
+    form->ui->EAPI_Key->setText("  key with blanks  ");
+    form->ui->TInterval->setValue(25);
+    form->ui->CheckBox1->setChecked(true);
+    form->ui->ChkNachrichten->setChecked(true);
+    form->ui->CheckSingle->setCurrentIndex(-1);
+    form->ui->CheckDouble->setCurrentIndex(0);
+    form->ui->ButtonOK->click();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ApiKey, "  key with blanks  ");
+    EXPECT_EQ(form->IntervalMinutes, 25);
+    EXPECT_EQ(form->Timer1->Interval(), 25 * 60000);
+    EXPECT_TRUE(form->ShowEveryMessage);
+
+    EXPECT_EQ(StoredKey(*protection), "  key with blanks  ");
+    auto store = Store(platform::StoreAccess::Read);
+    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    EXPECT_EQ(store->ReadInteger("Tray_Interval"), 25);
+    EXPECT_EQ(store->ReadInteger("Tray_ShowEvery"), 1);
+    EXPECT_EQ(store->ReadInteger("Tray_OpenEveryUpdate"), 1);
+    EXPECT_EQ(store->ReadInteger("CheckSingle"), -1);
+    EXPECT_EQ(store->ReadInteger("CheckDouble"), 0);
+    EXPECT_EQ(store->ReadString("executable"), executablePath);
+    EXPECT_TRUE(desktop.errorReports.empty());
+}
+
+TEST_F(Save, WhatIsSavedIsWhatTheNextStartLoads) {
+    {
+        auto form = Start();
+        form->ui->EAPI_Key->setText("a-key-of-more-than-ten");
+        form->ui->TInterval->setValue(7);
+        form->ui->ChkNachrichten->setChecked(true);
+        form->ui->CheckSingle->setCurrentIndex(1);
+        form->Menu1ItemHide->trigger();
+    }
+    auto form = Start();
+    EXPECT_FALSE(form->isVisible()) << "a usable stored key starts the program in the tray";
+    EXPECT_EQ(form->ApiKey, "a-key-of-more-than-ten");
+    EXPECT_EQ(form->IntervalMinutes, 7);
+    EXPECT_TRUE(form->ui->ChkNachrichten->isChecked());
+    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), 1);
+}
+
+TEST_F(Save, PlainTextKeyIsReplacedByTheProtectedForm) {
+    SettingsKey()->WriteString("API-Key", "plain-text-key-1234");
+    auto form = Start();
+    form->Menu1ItemHideClick();
+    EXPECT_EQ(StoredKey(*protection), "plain-text-key-1234");
+}
+
+TEST_F(Save, EmptyKeyIsStoredAndPassedOverAtTheNextStart) {
+    StoreProtectedKey("a-usable-stored-key");
+    {
+        auto form = Start();
+        form->ui->EAPI_Key->clear();
+        form->Menu1ItemHideClick();
+        EXPECT_EQ(StoredKey(*protection), "");
+    }
+    auto form = Start();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ApiKey, "");
+}
+
+TEST_F(Save, AutostartEntryIsWrittenWhenCheckedAndRemovedWhenNot) {
+    auto autostartExists = [] {
+        auto store = Store(platform::StoreAccess::Read);
+        return store->OpenKeyReadOnly(TFormTrayIcon::kAutostartKey) &&
+               store->ValueExists(TFormTrayIcon::kAutostartValue);
+    };
+    auto form = Start();
+    form->ui->CheckBox2->setChecked(true);
+    form->Menu1ItemHideClick();
+    ASSERT_TRUE(autostartExists());
+    {
+        auto store = Store(platform::StoreAccess::Read);
+        ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kAutostartKey));
+        EXPECT_EQ(store->ReadString(TFormTrayIcon::kAutostartValue), executablePath);
+    }
+    form->ui->CheckBox2->setChecked(false);
+    form->Menu1ItemHideClick();
+    EXPECT_FALSE(autostartExists());
+    form->Menu1ItemHideClick();
+    EXPECT_FALSE(autostartExists());
+    EXPECT_TRUE(desktop.errorReports.empty());
+}
+
+TEST_F(Save, SliderShowsItsPositionButOnlyOkChangesTheInterval) {
+    auto form = Start();
+    form->ui->TInterval->setValue(42);
+    EXPECT_EQ(form->ui->LaInterval->text(), "42 Minuten");
+    EXPECT_EQ(form->ui->TInterval->toolTip(), "42");
+    EXPECT_EQ(form->IntervalMinutes, 0);
+    EXPECT_EQ(form->Timer1->Interval(), 10000);
+}
+
+// A store that refuses one write, as the registry may.
+class RefusingStore : public platform::SettingsStore {
+public:
+    RefusingStore(std::unique_ptr<platform::SettingsStore> inner, std::string refused)
+        : inner_(std::move(inner)), refused_(std::move(refused)) {}
+    bool OpenKey(const std::string& key, bool canCreate) override { return inner_->OpenKey(key, canCreate); }
+    bool OpenKeyReadOnly(const std::string& key) override { return inner_->OpenKeyReadOnly(key); }
+    void CloseKey() override { inner_->CloseKey(); }
+    bool ValueExists(const std::string& name) override { return inner_->ValueExists(name); }
+    std::optional<platform::ValueType> GetValueType(const std::string& name) override {
+        return inner_->GetValueType(name);
+    }
+    std::string ReadString(const std::string& name) override { return inner_->ReadString(name); }
+    std::int32_t ReadInteger(const std::string& name) override { return inner_->ReadInteger(name); }
+    bool ReadBool(const std::string& name) override { return inner_->ReadBool(name); }
+    std::vector<std::uint8_t> ReadBinary(const std::string& name) override { return inner_->ReadBinary(name); }
+    void WriteString(const std::string& name, const std::string& value) override {
+        Check(name);
+        inner_->WriteString(name, value);
+    }
+    void WriteInteger(const std::string& name, std::int32_t value) override {
+        Check(name);
+        inner_->WriteInteger(name, value);
+    }
+    void WriteBool(const std::string& name, bool value) override {
+        Check(name);
+        inner_->WriteBool(name, value);
+    }
+    void WriteBinary(const std::string& name, const std::vector<std::uint8_t>& value) override {
+        Check(name);
+        inner_->WriteBinary(name, value);
+    }
+    bool DeleteValue(const std::string& name) override { return inner_->DeleteValue(name); }
+
+private:
+    void Check(const std::string& name) {
+        if (name == refused_)
+            throw platform::StoreError("Failed to set data for value \"" + name + "\"");
+    }
+    std::unique_ptr<platform::SettingsStore> inner_;
+    std::string refused_;
+};
+
+TEST_F(Save, RefusedWriteEndsTheSaveWithAReportNamingTheValue) {
+    openStore = [](platform::StoreAccess access) {
+        return std::make_unique<RefusingStore>(Store(access), "Tray_ShowEvery");
+    };
+    auto form = Start();
+    form->ui->EAPI_Key->setText("the-key-before-it");
+    form->ui->TInterval->setValue(9);
+    form->Menu1ItemHideClick();
+
+    ASSERT_EQ(desktop.errorReports.size(), 1u);
+    EXPECT_NE(desktop.errorReports[0].find("Tray_ShowEvery"), std::string::npos);
+    EXPECT_FALSE(form->isVisible());
+    auto store = Store(platform::StoreAccess::Read);
+    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    EXPECT_EQ(store->ReadInteger("Tray_Interval"), 9) << "values written before the refusal stay";
+    EXPECT_FALSE(store->ValueExists("executable")) << "values after it are not written";
+}
+
+TEST_F(Save, BeendenClosesTheWindowsAndEndsTheProgram) {
+    auto form = Start();
+    QPointer<TFormLoad> loadForm = form->LoadForm;
+    form->MenuItemBeenden->trigger();
+    EXPECT_GE(desktop.terminations, 1);
+    EXPECT_TRUE(loadForm.isNull()) << "owned windows are freed on close";
+    EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace

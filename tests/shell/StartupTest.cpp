@@ -1,0 +1,174 @@
+#include "ShellFixture.h"
+
+#include "platform/Timer.h"
+#include "ui_uTrayIcon.h"
+#include "windows/uLoadForm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+const std::string kKey11 = "abcdefghijk";
+const std::string kKey64 = "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF";
+
+struct StartupCase {
+    const char* name;
+    std::function<void(ShellFixture&)> arrange;
+    bool windowShown;
+    std::string apiKey;
+    int steps;
+};
+
+class StartupPaths : public ShellFixture, public testing::WithParamInterface<StartupCase> {
+public:
+    void StoreKey(const std::string& key) { StoreProtectedKey(key); }
+    void WriteIni(const std::string& content) {
+        WriteFile(std::filesystem::path(executablePath).parent_path() / "settings.ini", content);
+    }
+};
+
+TEST_P(StartupPaths, EndsHiddenOrOnTheSettingsPageWithTheKeyFound) {
+    GetParam().arrange(*this);
+    auto form = Start();
+
+    EXPECT_EQ(form->isVisible(), GetParam().windowShown);
+    EXPECT_EQ(form->ApiKey, GetParam().apiKey);
+    EXPECT_EQ(form->ui->EAPI_Key->text().toStdString(), GetParam().apiKey);
+    EXPECT_EQ(desktop.pauses, std::vector<int>(GetParam().steps, 100)) << "one 100 ms pause per step";
+    ASSERT_TRUE(form->LoadForm);
+    EXPECT_FALSE(form->LoadForm->isVisible());
+    EXPECT_EQ(form->LoadForm->Text(), "Lade Anwendung");
+    EXPECT_EQ(form->LoadForm->Position(), 10 * GetParam().steps);
+    EXPECT_TRUE(desktop.errorReports.empty());
+    EXPECT_FALSE(form->HideOnFirstShow);
+}
+
+StartupCase StoredKey(const char* name, std::string key, bool used) {
+    return {name, [key](ShellFixture& f) { static_cast<StartupPaths&>(f).StoreKey(key); }, !used,
+            used ? key : std::string(), used ? 6 : 7};
+}
+
+StartupCase Ini(const char* name, std::string content, std::string key) {
+    return {name, [content](ShellFixture& f) { static_cast<StartupPaths&>(f).WriteIni(content); }, true, key, 7};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StartupPaths,
+    testing::Values(
+        StoredKey("StoredKeyOf11Characters", kKey11, true), StoredKey("StoredKeyOf10Characters", "abcdefghij", false),
+        StoredKey("StoredKeyOf64Characters", kKey64, true),
+        StartupCase{"PlainTextStoredKey",
+                    [](ShellFixture&) { ShellFixture::SettingsKey()->WriteString("API-Key", kKey11 + "x"); }, false,
+                    kKey11 + "x", 6},
+        StartupCase{"TamperedStoredKey",
+                    [](ShellFixture& f) {
+                        auto bytes = f.protection->Protect(kKey64);
+                        bytes.back() ^= 0x01;
+                        ShellFixture::SettingsKey()->WriteBinary("API-Key", bytes);
+                    },
+                    true, "", 7},
+        Ini("IniWithQuotedKey", "[Anwender]\nAPI=\"" + kKey64 + "\"\n", kKey64),
+        Ini("IniWithUpperCaseSection", "[ANWENDER]\napi=" + kKey11 + "\n", kKey11),
+        Ini("IniWithEmptyEntry", "[Anwender]\nAPI=\n", ""), Ini("IniWithoutTheEntry", "[Anwender]\nUser=x\n", ""),
+        StartupCase{"NothingAnywhere", [](ShellFixture&) {}, true, "", 7},
+        StartupCase{"SettingsKeyCannotBeOpened",
+                    [](ShellFixture& f) {
+                        WriteFile(f.home / "not-a-folder", "x");
+                        setenv("XDG_CONFIG_HOME", (f.home / "not-a-folder").c_str(), 1);
+                    },
+                    false, "", 5}),
+    [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
+
+using Startup = ShellFixture;
+
+TEST_F(Startup, StoredKeyWinsOverIniAndIniIsNotRead) {
+    StoreProtectedKey(kKey11);
+    WriteFile(std::filesystem::path(executablePath).parent_path() / "settings.ini", "[Anwender]\nAPI=" + kKey64);
+    auto form = Start();
+    EXPECT_EQ(form->ApiKey, kKey11);
+}
+
+TEST_F(Startup, FirstStartLeavesAnEmptySettingsKeyBehind) {
+    auto form = Start();
+    auto store = Store(platform::StoreAccess::Read);
+    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    EXPECT_FALSE(store->ValueExists("Tray_Interval"));
+}
+
+TEST_F(Startup, CaptionsCarryTheVersion) {
+    auto form = Start();
+    EXPECT_EQ(form->windowTitle().toStdString(), "Taskvale-Zaza 2.0.5");
+    EXPECT_EQ(form->LoadForm->windowTitle().toStdString(), "Taskvale-Zaza2.0.5");
+}
+
+TEST_F(Startup, LaidOutStateWhenNothingIsStored) {
+    auto form = Start();
+    EXPECT_EQ(form->IntervalMinutes, 0);
+    EXPECT_EQ(form->Timer1->Interval(), 10000);
+    EXPECT_TRUE(form->Timer1->Enabled());
+    EXPECT_EQ(form->ui->TInterval->value(), 1);
+    EXPECT_EQ(form->ui->LaInterval->text(), "LaInterval");
+    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), 0);
+    EXPECT_EQ(form->ui->CheckDouble->currentIndex(), 1);
+    EXPECT_TRUE(form->ui->CheckBox2->isChecked());
+    EXPECT_FALSE(form->KeyFromFileName);
+}
+
+struct LoadCase {
+    const char* name;
+    std::int32_t interval;
+    int slider;
+    std::int32_t single;
+    int singleShown;
+    std::int32_t dbl;
+    int doubleShown;
+};
+
+class StoredValues : public ShellFixture, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(StoredValues, LoadWithTheReadingRules) {
+    const LoadCase& c = GetParam();
+    {
+        auto key = SettingsKey();
+        key->WriteInteger("Tray_Interval", c.interval);
+        key->WriteInteger("CheckSingle", c.single);
+        key->WriteInteger("CheckDouble", c.dbl);
+        key->WriteBool("Tray_ShowEvery", true);
+        key->WriteInteger("Tray_OpenEveryUpdate", 7);
+    }
+    auto form = Start();
+    EXPECT_EQ(form->IntervalMinutes, c.interval);
+    EXPECT_EQ(form->ui->TInterval->value(), c.slider);
+    EXPECT_EQ(form->ui->LaInterval->text().toStdString(), std::to_string(c.slider) + " Minuten");
+    EXPECT_EQ(form->Timer1->Interval(), 30000) << "the first poll comes 30 s after a start with a stored interval";
+    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), c.singleShown);
+    EXPECT_EQ(form->ui->CheckDouble->currentIndex(), c.doubleShown);
+    EXPECT_TRUE(form->ShowEveryMessage);
+    EXPECT_TRUE(form->ui->CheckBox1->isChecked());
+    EXPECT_TRUE(form->ui->ChkNachrichten->isChecked()) << "any number but 0 is true";
+}
+
+INSTANTIATE_TEST_SUITE_P(, StoredValues,
+                         testing::Values(LoadCase{"InRange", 15, 15, 1, 1, 0, 0},
+                                         LoadCase{"IntervalZeroAndNoEntry", 0, 1, -1, -1, -1, -1},
+                                         LoadCase{"IntervalTooLongAndEntryOutOfRange", 120, 60, 5, 0, 5, 1}),
+                         [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, ValueOfTheWrongTypeIsReportedAndStartupGoesOn) {
+    {
+        auto key = SettingsKey();
+        key->WriteString("Tray_Interval", "15");
+        key->WriteBool("Tray_ShowEvery", true);
+    }
+    auto form = Start();
+    ASSERT_EQ(desktop.errorReports.size(), 1u);
+    EXPECT_NE(desktop.errorReports[0].find("Tray_Interval"), std::string::npos) << desktop.errorReports[0];
+    EXPECT_EQ(form->IntervalMinutes, 0);
+    EXPECT_TRUE(form->ShowEveryMessage) << "the values after the refused one are still loaded";
+    EXPECT_EQ(form->LoadForm->Text(), "Lade Anwendung");
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+namespace taskvale_test_support_dummy {}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/Desktop.h"
+#include "platform/ProcessLauncher.h"
+
+#include <string>
+#include <vector>
+
+// Records what the program would have shown, waited for or opened, without blocking.
+class RecordingDesktop : public platform::Desktop {
+public:
+    void ShowMessage(const std::string& text) override {
+        messages.push_back(text);
+        if (onMessage)
+            onMessage(text);
+    }
+    bool ReportError(const std::string& text) override {
+        errorReports.push_back(text);
+        return goOnAfterError;
+    }
+    void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
+    void OpenUrl(const std::string& address) override { openedUrls.push_back(address); }
+    void Terminate() override { ++terminations; }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> errorReports;
+    std::vector<int> pauses;
+    std::vector<std::string> openedUrls;
+    int terminations = 0;
+    bool goOnAfterError = true;
+    std::function<void(const std::string&)> onMessage;
+};
+
+// Records the programs that would have been started.
+class RecordingLauncher : public platform::ProcessLauncher {
+public:
+    struct Start {
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) override {
+        starts.push_back({program, arguments});
+        return succeed;
+    }
+    std::vector<Start> starts;
+    bool succeed = true;
+};

@@ -28,7 +28,8 @@ public:
 
 private:
     bool FillBuffer();
-    std::string ReadLine();
+    std::string ReadLine(std::size_t maxLength, const char* tooLong);
+    std::string ReadHeadLine();
     void ParseStatusLine(const std::string& line);
     void ParseHeader(const std::string& line);
     std::string ReadExactly(std::uint64_t length);
@@ -41,6 +42,7 @@ private:
     std::size_t headBytes_ = 0;
     int status_ = 0;
     bool chunked_ = false;
+    bool transferCoded_ = false;
     std::optional<std::uint64_t> contentLength_;
 };
 

@@ -4,8 +4,15 @@
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 #include "platform/Timer.h"
+#include "platform/WebAddress.h"
+#include "service/Projectapi.h"
+#include "shell/NotificationsAnswer.h"
+#include "shell/TrayClick.h"
 #include "ui_uTrayIcon.h"
 #include "windows/uLoadForm.h"
+#include "windows/XMLUploader.h"
+#include "shell/ExecutableRelocation.h"
+#include "windows/uNotyList.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -13,6 +20,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <filesystem>
+#include <limits>
 
 using platform::StoreAccess;
 using platform::ValueType;
@@ -35,6 +43,8 @@ constexpr int kTimer1LaidOutMs = 10000;
 constexpr int kTimer1AfterStoredIntervalMs = 30000;
 constexpr int kMillisecondsPerMinute = 60000;
 constexpr std::size_t kShortestUsableStoredKey = 11;
+constexpr std::size_t kShortestImportKey = 6;
+constexpr int kLeftoverDelayMs = 20000;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -42,6 +52,12 @@ QString Q(const std::string& text) {
 
 std::string IntervalCaption(int minutes) {
     return std::to_string(minutes) + " Minuten";
+}
+
+bool NamesExistingFile(const std::string& path) {
+    std::error_code ignored;
+    return !path.empty() &&
+           std::filesystem::is_regular_file(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
 }
 
 } // namespace
@@ -54,7 +70,8 @@ TFormTrayIcon::TFormTrayIcon(ShellServices services, QWidget* parent)
     setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
 
     Timer1 = new platform::Timer(this, kTimer1LaidOutMs, true);
-    TimerDelete = new platform::Timer(this, 20000, false);
+    TimerDelete = new platform::Timer(this, kLeftoverDelayMs, false);
+    TimerDelete->OnTimer = [this] { TimerDeleteTimer(); };
     TimerSnglClick = new platform::Timer(this, 500, false);
     TimerDoppelClick = new platform::Timer(this, 500, false);
 
@@ -65,13 +82,21 @@ TFormTrayIcon::TFormTrayIcon(ShellServices services, QWidget* parent)
     TrayIconHarbolt->setContextMenu(IconPopupMenu);
     TrayIconHarbolt->show();
 
+    Projectapi::SetMessageBox([&desktop = desktop_](const std::string& text) { desktop.ShowMessage(text); });
+    WireNotifications();
+
     connect(ui->ButtonOK, &QPushButton::clicked, this, [this] { Menu1ItemHideClick(); });
     connect(ui->TInterval, &QSlider::valueChanged, this, [this] { TIntervalChange(); });
 
     FormCreate();
 }
 
-TFormTrayIcon::~TFormTrayIcon() = default;
+TFormTrayIcon::~TFormTrayIcon() {
+    // The list window leaves the Qt parent once it has a taskbar button of its own.
+    delete NotifyList.data();
+    // The error reports must not reach a desktop that goes with this window.
+    Projectapi::SetMessageBox([](const std::string&) {});
+}
 
 void TFormTrayIcon::BuildMenus() {
     IconPopupMenu = new QMenu(this);
@@ -140,7 +165,8 @@ void TFormTrayIcon::FormCreate() {
         } else {
             LoadForm->setVisible(true);
             LoadForm->StepProgress();
-            LoadApiKeyFromSettingsIni();
+            if (!TakeApiKeyFromFileName())
+                LoadApiKeyFromSettingsIni();
             // The settings page asks for the key, or shows the key that was found.
             setVisible(true);
             raise();
@@ -157,7 +183,13 @@ void TFormTrayIcon::FormCreate() {
     registry.reset();
     StepWithText("Close Registry");
 
+    if (services_.commandLine.HasOption("i"))
+        ArmLeftoverCleanUp();
+    if (services_.commandLine.HasOption("tevraxml"))
+        Guarded([this] { ImportRun(); });
+
     StepWithText("Lade Anwendung");
+    NotifyList = new TFNotyList(this, desktop_, [this] { Timer1Timer(); });
     LoadForm->setVisible(false);
 }
 
@@ -178,6 +210,18 @@ bool TFormTrayIcon::ReadStoredApiKey(platform::SettingsStore& registry) {
         return false;
     ApiKey = key;
     ui->EAPI_Key->setText(Q(key));
+    return true;
+}
+
+// An installer may write the key into the executable's file name; a save then moves the
+// program to a name without it.
+bool TFormTrayIcon::TakeApiKeyFromFileName() {
+    const std::string key = Projectapi::ApiKeyFromFileName(services_.executablePath);
+    if (key == "none")
+        return false;
+    ApiKey = key;
+    ui->EAPI_Key->setText(Q(key));
+    KeyFromFileName = true;
     return true;
 }
 
@@ -263,12 +307,16 @@ void TFormTrayIcon::TIntervalChange() {
 void TFormTrayIcon::Menu1ItemHideClick() {
     Guarded([this] {
         setVisible(false);
-        const std::string targetPath = services_.executablePath;
+        const std::string targetPath = KeyFromFileName
+                                           ? Projectapi::FileNameWithoutApiKey(services_.executablePath)
+                                           : services_.executablePath;
         ApiKey = ui->EAPI_Key->text().toStdString();
         IntervalMinutes = ui->TInterval->value();
         Timer1->SetInterval(IntervalMinutes * kMillisecondsPerMinute);
         ShowEveryMessage = ui->CheckBox1->isChecked();
         SaveSettings(targetPath);
+        if (KeyFromFileName)
+            Relocate(targetPath);
     });
 }
 
@@ -302,6 +350,55 @@ void TFormTrayIcon::WriteAutostart(platform::SettingsStore& registry, const std:
     }
 }
 
+// The copy deletes this executable after its start-up (option "i"), so this process ends.
+// When the copy cannot be made or started, the program stays under its present name, and
+// the stored paths are turned back to it so that nothing names a missing file; the next
+// save tries again.
+void TFormTrayIcon::Relocate(const std::string& targetPath) {
+    if (relocation::MoveToKeyFreeName(services_.executablePath, targetPath, *services_.launcher)) {
+        desktop_.Terminate();
+        return;
+    }
+    std::unique_ptr<platform::SettingsStore> registry = services_.openStore(StoreAccess::Write);
+    if (registry->OpenKey(kSettingsKey, true))
+        registry->WriteString("executable", services_.executablePath);
+    WriteAutostart(*registry, services_.executablePath);
+    registry->CloseKey();
+    desktop_.ShowMessage("Das Programm konnte nicht nach \"" + targetPath +
+                         "\" verschoben werden. Es läuft unter seinem bisherigen Namen weiter.");
+}
+
+void TFormTrayIcon::ArmLeftoverCleanUp() {
+    TimerDelete->SetEnabled(true);
+    LoadForm->StepProgress();
+    LoadForm->SetZazaText("Setup Running");
+}
+
+void TFormTrayIcon::TimerDeleteTimer() {
+    TimerDelete->SetEnabled(false);
+    if (services_.commandLine.HasOption("i"))
+        relocation::DeleteLeftover(services_.commandLine.GetOptionValue("i"));
+}
+
+void TFormTrayIcon::ImportRun() {
+    LoadForm->setVisible(false);
+    if (!FormXMLUpload)
+        FormXMLUpload = std::make_unique<TFormXMLUpload>(desktop_);
+    const std::string file = services_.commandLine.GetOptionValue("tevraxml");
+    if (!NamesExistingFile(file))
+        return;
+    if (ApiKey.size() < kShortestImportKey) {
+        desktop_.ShowMessage("Bitte den API Key für den Zugriff konfigurieren");
+        return;
+    }
+    Timer1->SetEnabled(false);
+    FormXMLUpload->show();
+    FormXMLUpload->SetApiKey(ApiKey);
+    FormXMLUpload->SetVersion(AppVersion);
+    FormXMLUpload->SetXMLFilename(file);
+    FormXMLUpload->QueryProjects();
+}
+
 void TFormTrayIcon::OpenMenu() {
     setVisible(true);
     show();
@@ -316,8 +413,154 @@ void TFormTrayIcon::MenuItemBeendenClick() {
 
 void TFormTrayIcon::closeEvent(QCloseEvent* event) {
     // Owned windows go first, the last created first.
+    delete NotifyList.data();
     delete LoadForm.data();
     TrayIconHarbolt->hide();
     event->accept();
     desktop_.Terminate();
+}
+
+// Notifications: the poll, its balloons, the list window, and the tray icon's clicks.
+
+namespace {
+
+constexpr std::size_t kShortestKeyForPolling = 6;
+constexpr int kPauseBeforeEachMessageMs = 3000;
+
+// A stored interval can be anything; minutes beyond what a timer can count clamp to the
+// longest interval, a negative number to none.
+int PollIntervalMs(std::int32_t minutes) {
+    const std::int64_t milliseconds = std::int64_t{minutes} * kMillisecondsPerMinute;
+    return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+void TFormTrayIcon::WireNotifications() {
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+    TimerSnglClick->OnTimer = [this] { TimerSnglClickTimer(); };
+    TimerDoppelClick->OnTimer = [this] { TimerDoppelClickTimer(); };
+    connect(MenuItem5, &QAction::triggered, this, [this] { MenuItem5Click(); });
+    connect(MenuItem3, &QAction::triggered, this, [this] { Timer1Timer(); });
+    connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
+    connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (TrayClickFor(reason)) {
+        case TrayClick::Click:
+            SingleClick();
+            break;
+        case TrayClick::DoubleClick:
+            DoubleClick();
+            break;
+        case TrayClick::None:
+            break;
+        }
+    });
+}
+
+void TFormTrayIcon::Timer1Timer() {
+    // Start-up has not finished: the list window the poll fills does not exist yet.
+    if (!NotifyList)
+        return;
+    Guarded([this] {
+        if (ApiKey.size() >= kShortestKeyForPolling) {
+            GetNotifications(ApiKey);
+        } else {
+            desktop_.ShowMessage("Bitte den API Key Eingeben");
+            MenuItem1Click();
+        }
+        Timer1->SetInterval(PollIntervalMs(IntervalMinutes));
+    });
+}
+
+void TFormTrayIcon::GetNotifications(const std::string& key) {
+    const std::string answer = Projectapi::ApiGetNotifications(key);
+    if (answer == "none")
+        return;
+    const NotificationsAnswer notifications(answer);
+    if (notifications.Count() == 0)
+        return;
+    BalloonHint = "Neue Nachrichten: " + std::to_string(notifications.Count());
+    ShowBalloonHint();
+    NotifyList->ClearRows();
+    for (std::size_t i = 0; i < notifications.Count(); ++i) {
+        const Notification notification = notifications.At(i);
+        if (ShowEveryMessage) {
+            desktop_.Pause(kPauseBeforeEachMessageMs);
+            BalloonHint = TFNotyList::StripBold(notification.displayText);
+            ShowBalloonHint();
+        }
+        NotifyList->AddRow(notification.id, notification.updatedAt, notification.displayText, notification.link);
+    }
+    if (ui->ChkNachrichten->isChecked()) {
+        NotifyList->setVisible(true);
+        NotifyList->setEnabled(true);
+        NotifyList->show();
+        NotifyList->raise();
+        NotifyList->activateWindow();
+        NotifyList->SetApiKey(ApiKey);
+        NotifyList->SetShowInTaskBarAlways();
+    }
+}
+
+void TFormTrayIcon::ShowBalloonHint() {
+    const Balloon balloon{CutToUtf16Units(BalloonTitle, kBalloonTitleUnits),
+                          CutToUtf16Units(BalloonHint, kBalloonTextUnits), BalloonFlags, BalloonTimeout};
+    if (services_.showBalloon)
+        services_.showBalloon(balloon);
+    else
+        TrayIconHarbolt->showMessage(Q(balloon.title), Q(balloon.text), balloon.icon, balloon.timeoutMs);
+}
+
+void TFormTrayIcon::MenuItem1Click() {
+    // Start-up has not finished: there is no list window to show yet.
+    if (!NotifyList)
+        return;
+    NotifyList->setVisible(true);
+    NotifyList->setEnabled(true);
+    NotifyList->show();
+    NotifyList->raise();
+    NotifyList->activateWindow();
+    NotifyList->SetApiKey(ApiKey);
+    NotifyList->SetVersion(AppVersion);
+}
+
+void TFormTrayIcon::MenuItem5Click() {
+    OpenServiceAddress();
+}
+
+void TFormTrayIcon::OpenServiceAddress() {
+    platform::OpenWebAddress(desktop_, Projectapi::ServiceBaseAddress());
+}
+
+void TFormTrayIcon::SingleClick() {
+    if (!TimerDoppelClick->Enabled())
+        TimerSnglClick->SetEnabled(true);
+}
+
+void TFormTrayIcon::DoubleClick() {
+    TimerSnglClick->SetEnabled(false);
+    TimerDoppelClick->SetEnabled(true);
+    RunClickAction(ui->CheckDouble->currentIndex());
+}
+
+void TFormTrayIcon::TimerSnglClickTimer() {
+    TimerSnglClick->SetEnabled(false);
+    RunClickAction(ui->CheckSingle->currentIndex());
+}
+
+void TFormTrayIcon::TimerDoppelClickTimer() {
+    TimerDoppelClick->SetEnabled(false);
+}
+
+void TFormTrayIcon::RunClickAction(int selectorIndex) {
+    switch (selectorIndex) {
+    case 0:
+        MenuItem1Click();
+        break;
+    case 1:
+        OpenServiceAddress();
+        break;
+    default:
+        break;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/SettingsStore.h"
+#include "shell/TrayBalloon.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,6 +15,8 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class TFormLoad;
+class TFNotyList;
+class TFormXMLUpload;
 
 namespace Ui {
 class TFormTrayIcon;
@@ -34,6 +37,8 @@ struct ShellServices {
     platform::ProcessLauncher* launcher = nullptr;
     std::string executablePath;
     platform::CommandLine commandLine;
+    // Where balloons go; when empty, the tray icon shows them.
+    std::function<void(const Balloon&)> showBalloon;
 };
 
 // The main window: start-up, the settings page, the tray icon and its menus, the timers.
@@ -56,6 +61,10 @@ public:
     bool HideOnFirstShow = false;
 
     QPointer<TFormLoad> LoadForm;
+    QPointer<TFNotyList> NotifyList;
+    // The upload dialog of an import run: created once, a top-level window of its own that
+    // lives until the program ends.
+    std::unique_ptr<TFormXMLUpload> FormXMLUpload;
 
     platform::Timer* Timer1 = nullptr;
     platform::Timer* TimerDelete = nullptr;
@@ -83,6 +92,22 @@ public:
     void TIntervalChange();
     void MenuItemBeendenClick();
     void OpenMenu();
+    void Timer1Timer();
+    void GetNotifications(const std::string& key);
+    void MenuItem1Click();
+    void MenuItem5Click();
+    void SingleClick();
+    void DoubleClick();
+    void TimerSnglClickTimer();
+    void TimerDoppelClickTimer();
+    void TimerDeleteTimer();
+
+    // The tray icon's balloon, as laid out; a poll changes only the text.
+    std::string BalloonTitle = "Taskvale-Zaza";
+    std::string BalloonHint = "Taskvale-Zaza";
+    QSystemTrayIcon::MessageIcon BalloonFlags = QSystemTrayIcon::Information;
+    int BalloonTimeout = 3000;
+    void ShowBalloonHint();
 
     void setVisible(bool visible) override;
 
@@ -91,13 +116,20 @@ protected:
 
 private:
     void BuildMenus();
+    bool TakeApiKeyFromFileName();
     void LoadApiKeyFromSettingsIni();
+    void ArmLeftoverCleanUp();
+    void ImportRun();
+    void Relocate(const std::string& targetPath);
     void LoadStoredSettings(platform::SettingsStore& registry);
     bool ReadStoredApiKey(platform::SettingsStore& registry);
     void CheckAutostart(platform::SettingsStore& registry);
     void SaveSettings(const std::string& targetPath);
     void WriteAutostart(platform::SettingsStore& registry, const std::string& targetPath);
     void StepWithText(const std::string& text);
+    void WireNotifications();
+    void RunClickAction(int selectorIndex);
+    void OpenServiceAddress();
     // Runs a piece of start-up or a handler; an error in it is shown as the
     // application's error report and the rest of that piece is skipped.
     void Guarded(const std::function<void()>& work);

@@ -36,9 +36,12 @@ bool SameName(const std::string& a, const std::string& b) {
 
 std::string TypeName(ValueType type) {
     switch (type) {
-    case ValueType::String: return "REG_SZ";
-    case ValueType::DWord: return "REG_DWORD";
-    case ValueType::Binary: return "REG_BINARY";
+    case ValueType::String:
+        return "REG_SZ";
+    case ValueType::DWord:
+        return "REG_DWORD";
+    case ValueType::Binary:
+        return "REG_BINARY";
     }
     return {};
 }
@@ -67,8 +70,8 @@ std::optional<std::vector<std::uint8_t>> FromBase64(std::string_view text) {
     if (length < 0)
         return std::nullopt;
     // EVP_DecodeBlock counts the padding as zero bytes.
-    const auto padding = static_cast<std::size_t>(std::count(text.end() - std::min<std::size_t>(2, text.size()),
-                                                             text.end(), '='));
+    const auto padding = static_cast<std::size_t>(
+        std::count(text.end() - std::min<std::size_t>(2, text.size()), text.end(), '='));
     bytes.resize(static_cast<std::size_t>(length) - padding);
     return bytes;
 }
@@ -145,9 +148,15 @@ std::string FormatDocument(const JsonSettingsStore::Keys& keys) {
         for (const auto& [name, value] : values) {
             std::string data;
             switch (value.type) {
-            case ValueType::String: data = JsonText(value.text); break;
-            case ValueType::DWord: data = std::to_string(value.number); break;
-            case ValueType::Binary: data = JsonText(Base64(value.bytes)); break;
+            case ValueType::String:
+                data = JsonText(value.text);
+                break;
+            case ValueType::DWord:
+                data = std::to_string(value.number);
+                break;
+            case ValueType::Binary:
+                data = JsonText(Base64(value.bytes));
+                break;
             }
             text += valueSeparator + std::string("        ") + JsonText(name) + ": {\"type\": \"" +
                     TypeName(value.type) + "\", \"data\": " + data + "}";
@@ -342,11 +351,16 @@ void JsonSettingsStore::Write(const std::string& name, StoredValue value) {
 }
 
 void JsonSettingsStore::WriteString(const std::string& name, const std::string& value) {
-    Write(name, {.type = ValueType::String, .text = value});
+    StoredValue stored;
+    stored.text = value;
+    Write(name, std::move(stored));
 }
 
 void JsonSettingsStore::WriteInteger(const std::string& name, std::int32_t value) {
-    Write(name, {.type = ValueType::DWord, .number = static_cast<std::uint32_t>(value)});
+    StoredValue stored;
+    stored.type = ValueType::DWord;
+    stored.number = static_cast<std::uint32_t>(value);
+    Write(name, std::move(stored));
 }
 
 void JsonSettingsStore::WriteBool(const std::string& name, bool value) {
@@ -354,7 +368,10 @@ void JsonSettingsStore::WriteBool(const std::string& name, bool value) {
 }
 
 void JsonSettingsStore::WriteBinary(const std::string& name, const std::vector<std::uint8_t>& value) {
-    Write(name, {.type = ValueType::Binary, .bytes = value});
+    StoredValue stored;
+    stored.type = ValueType::Binary;
+    stored.bytes = value;
+    Write(name, std::move(stored));
 }
 
 bool JsonSettingsStore::DeleteValue(const std::string& name) {

@@ -86,11 +86,11 @@ bool CreateFolders(const fs::path& folder, mode_t mode) {
         partial /= part;
         if (mkdir(partial.c_str(), mode) == 0 || errno != EEXIST)
             continue;
-        struct stat info{};
+        struct stat info {};
         if (stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return false;
     }
-    struct stat info{};
+    struct stat info {};
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

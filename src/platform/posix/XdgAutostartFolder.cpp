@@ -31,11 +31,20 @@ std::string EscapedStringValue(const std::string& value) {
     std::string escaped;
     for (const char c : value) {
         switch (c) {
-        case '\\': escaped += "\\\\"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\t': escaped += "\\t"; break;
-        case '\r': escaped += "\\r"; break;
-        default: escaped += c;
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -49,12 +58,24 @@ std::string UnescapedStringValue(const std::string& value) {
             continue;
         }
         switch (const char next = value[++i]) {
-        case '\\': plain += '\\'; break;
-        case 'n': plain += '\n'; break;
-        case 't': plain += '\t'; break;
-        case 'r': plain += '\r'; break;
-        case 's': plain += ' '; break;
-        default: plain += '\\'; plain += next;
+        case '\\':
+            plain += '\\';
+            break;
+        case 'n':
+            plain += '\n';
+            break;
+        case 't':
+            plain += '\t';
+            break;
+        case 'r':
+            plain += '\r';
+            break;
+        case 's':
+            plain += ' ';
+            break;
+        default:
+            plain += '\\';
+            plain += next;
         }
     }
     return plain;
@@ -102,7 +123,7 @@ std::optional<std::filesystem::path> XdgAutostartFolder::EntryPath(const std::st
 
 bool XdgAutostartFolder::Exists(const std::string& name) const {
     const auto path = EntryPath(name);
-    struct stat info{};
+    struct stat info {};
     return path && stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

@@ -18,7 +18,8 @@ public:
         DATA_BLOB in{static_cast<DWORD>(plain.size()),
                      reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
         DATA_BLOB out{};
-        if (!CryptProtectData(&in, L"Taskvale-Zaza", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        if (!CryptProtectData(&in, L"Taskvale-Zaza", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                              &out))
             throw std::runtime_error("CryptProtectData failed");
         std::vector<std::uint8_t> sealed(out.pbData, out.pbData + out.cbData);
         LocalFree(out.pbData);

@@ -31,10 +31,10 @@ public:
     bool OpenKey(const std::string& key, bool canCreate) override {
         CloseKey();
         const std::wstring path = KeyPath(key);
-        const LONG result =
-            canCreate ? RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                        access_, nullptr, &key_, nullptr)
-                      : RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access_, &key_);
+        const LONG result = canCreate
+                                ? RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
+                                                  REG_OPTION_NON_VOLATILE, access_, nullptr, &key_, nullptr)
+                                : RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access_, &key_);
         if (result != ERROR_SUCCESS)
             key_ = nullptr;
         return key_ != nullptr;
@@ -43,7 +43,8 @@ public:
     bool OpenKeyReadOnly(const std::string& key) override {
         CloseKey();
         const REGSAM view = access_ & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath(key).c_str(), 0, KEY_READ | view, &key_) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath(key).c_str(), 0, KEY_READ | view, &key_) !=
+            ERROR_SUCCESS)
             key_ = nullptr;
         return key_ != nullptr;
     }
@@ -62,10 +63,14 @@ public:
             return std::nullopt;
         switch (value->type) {
         case REG_SZ:
-        case REG_EXPAND_SZ: return ValueType::String;
-        case REG_DWORD: return ValueType::DWord;
-        case REG_BINARY: return ValueType::Binary;
-        default: return std::nullopt;
+        case REG_EXPAND_SZ:
+            return ValueType::String;
+        case REG_DWORD:
+            return ValueType::DWord;
+        case REG_BINARY:
+            return ValueType::Binary;
+        default:
+            return std::nullopt;
         }
     }
 
@@ -150,8 +155,8 @@ private:
     }
 
     void Set(const std::string& name, DWORD type, const BYTE* data, std::size_t size) {
-        if (!key_ ||
-            RegSetValueExW(key_, win::Wide(name).c_str(), 0, type, data, static_cast<DWORD>(size)) != ERROR_SUCCESS)
+        if (!key_ || RegSetValueExW(key_, win::Wide(name).c_str(), 0, type, data, static_cast<DWORD>(size)) !=
+                         ERROR_SUCCESS)
             throw StoreError(RefusedWriteMessage(name));
     }
 

@@ -1,0 +1,192 @@
+#include "HttpsClient.h"
+
+#include "AnswerReader.h"
+#include "ServiceAddress.h"
+#include "ServiceError.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <openssl/ssl.h>
+
+#include <optional>
+
+namespace Projectapi {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+RequestTimeouts timeouts;
+
+ServiceError ReadFailure() { return ServiceError("EHTTPClient", "Error reading data from socket"); }
+
+// The I/O of one request. Each step runs as an asynchronous operation bounded by the stream's
+// expiry and is waited for at once: synchronous for the caller, yet never blocked for ever.
+class Connection : public ByteSource {
+public:
+    explicit Connection(const ServiceAddress& address) : tls_(MakeTlsContext()), stream_(io_, tls_) {
+        Open(address);
+    }
+
+    ~Connection() override {
+        error_code ignored;
+        beast::get_lowest_layer(stream_).socket().close(ignored);
+    }
+
+    void WriteHead(const http::request<http::empty_body>& head) {
+        error_code ec;
+        Bound(timeouts.noProgress);
+        http::async_write(stream_, head, [&](error_code e, std::size_t) { ec = e; });
+        Run();
+        ThrowOnWriteFailure(ec);
+    }
+
+    void Write(std::string_view bytes) {
+        error_code ec;
+        Bound(timeouts.noProgress);
+        asio::async_write(stream_, asio::buffer(bytes.data(), bytes.size()), [&](error_code e, std::size_t) { ec = e; });
+        Run();
+        ThrowOnWriteFailure(ec);
+    }
+
+    std::size_t ReadSome(char* data, std::size_t size) override {
+        error_code ec;
+        std::size_t received = 0;
+        Bound(timeouts.noProgress);
+        stream_.async_read_some(asio::buffer(data, size), [&](error_code e, std::size_t n) {
+            ec = e;
+            received = n;
+        });
+        Run();
+        // Servers that frame the answer by closing often skip TLS's close_notify; the framing of
+        // the answer, not the TLS close, tells whether it is complete.
+        if (ec == asio::error::eof || ec == ssl::error::stream_truncated)
+            return 0;
+        if (ec)
+            throw ReadFailure();
+        return received;
+    }
+
+    void Close() {
+        // The answer is complete; a peer that fumbles the TLS close cannot spoil it.
+        error_code ignored;
+        Bound(timeouts.noProgress);
+        stream_.async_shutdown([&](error_code e) { ignored = e; });
+        Run();
+    }
+
+private:
+    static ssl::context MakeTlsContext() {
+        const auto failure = [] { return ServiceError("EInOutError", "Could not initialize OpenSSL library"); };
+        if (OPENSSL_init_ssl(0, nullptr) != 1)
+            throw failure();
+        try {
+            ssl::context context(ssl::context::tls_client);
+            if (SSL_CTX_set_cipher_list(context.native_handle(), "DEFAULT") != 1)
+                throw failure();
+            error_code ignored; // without a readable store every verification fails, as it should
+            context.set_default_verify_paths(ignored);
+            context.set_verify_mode(ssl::verify_peer);
+            return context;
+        } catch (const boost::system::system_error&) {
+            throw failure();
+        }
+    }
+
+    void Open(const ServiceAddress& address) {
+        tcp::resolver resolver(io_);
+        error_code ec;
+        const auto endpoints = resolver.resolve(address.host, std::to_string(address.port), ec);
+        if (ec)
+            throw ServiceError("ESocketError", "Host name resolution for \"" + address.host + "\" failed.");
+
+        if (SSL_set_tlsext_host_name(stream_.native_handle(), address.host.c_str()) != 1 ||
+            SSL_set1_host(stream_.native_handle(), address.host.c_str()) != 1)
+            throw ConnectFailure(address);
+
+        Bound(timeouts.connect);
+        beast::get_lowest_layer(stream_).async_connect(endpoints, [&](error_code e, const tcp::endpoint&) { ec = e; });
+        Run();
+        if (!ec) {
+            // The head, the part header and the closing boundary are small writes of their own;
+            // Nagle's algorithm would hold each back until the previous one is acknowledged.
+            beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ec);
+            stream_.async_handshake(ssl::stream_base::client, [&](error_code e) { ec = e; });
+            Run();
+        }
+        if (ec)
+            throw ConnectFailure(address);
+    }
+
+    static ServiceError ConnectFailure(const ServiceAddress& address) {
+        return ServiceError("ESocketError", "Connect to " + address.HostAndPort() + " failed.");
+    }
+
+    static void ThrowOnWriteFailure(const error_code& ec) {
+        if (ec == beast::error::timeout)
+            throw ReadFailure();
+        if (ec)
+            throw ServiceError("EHTTPClient", "Error writing data to socket");
+    }
+
+    void Bound(std::chrono::milliseconds bound) { beast::get_lowest_layer(stream_).expires_after(bound); }
+
+    void Run() {
+        io_.restart();
+        io_.run();
+    }
+
+    asio::io_context io_;
+    ssl::context tls_;
+    beast::ssl_stream<beast::tcp_stream> stream_;
+};
+
+} // namespace
+
+void SetRequestTimeoutsForTesting(RequestTimeouts value) { timeouts = value; }
+
+HttpsClient::HttpsClient(std::string baseAddress) : baseAddress_(std::move(baseAddress)) {}
+
+std::string HttpsClient::Get(const std::string& pathAndQuery) { return Request(true, pathAndQuery, nullptr); }
+
+std::string HttpsClient::Post(const std::string& pathAndQuery, RequestBody* body) {
+    return Request(false, pathAndQuery, body);
+}
+
+std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, RequestBody* body) {
+    status_ = 0;
+    const ServiceAddress address = ServiceAddress::Parse(baseAddress_);
+    Connection connection(address);
+
+    http::request<http::empty_body> head{isGet ? http::verb::get : http::verb::post, pathAndQuery, 11};
+    head.set(http::field::host, address.HostHeader());
+    if (body) {
+        head.set(http::field::content_type, body->ContentType());
+        head.set(http::field::content_length, std::to_string(body->Length()));
+    }
+    connection.WriteHead(head);
+    if (body)
+        body->SendTo([&](std::string_view bytes) { connection.Write(bytes); });
+
+    AnswerReader reader(connection);
+    status_ = reader.ReadHead();
+    if (isGet && status_ != 200)
+        throw ServiceError("EHTTPClient", "Unexpected response status code: " + std::to_string(status_));
+    std::string answer = reader.ReadBody();
+    connection.Close();
+    return answer;
+}
+
+} // namespace Projectapi

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Projectapi {
+
+// Every request runs on the GUI thread, so a server that accepts and then stays silent must not
+// block the program for ever.
+inline constexpr std::chrono::milliseconds kConnectTimeout{30'000};    // TCP connect and TLS handshake together
+inline constexpr std::chrono::milliseconds kNoProgressTimeout{60'000}; // one read or write that moves no byte
+
+struct RequestTimeouts {
+    std::chrono::milliseconds connect = kConnectTimeout;
+    std::chrono::milliseconds noProgress = kNoProgressTimeout;
+};
+
+// Tests shorten the bounds so that a time-out takes moments; the program keeps the defaults.
+void SetRequestTimeoutsForTesting(RequestTimeouts timeouts);
+
+// A request body that is sent as it is produced, so a large file never sits in memory whole.
+class RequestBody {
+public:
+    virtual ~RequestBody() = default;
+    virtual std::string ContentType() const = 0;
+    virtual std::uint64_t Length() const = 0;
+    // Passes exactly Length() bytes to `send`, in pieces; may throw ServiceError.
+    virtual void SendTo(const std::function<void(std::string_view)>& send) = 0;
+};
+
+// One HTTPS request per call over a new connection, with nothing on the wire beyond the request
+// line, "Host", and for a body "Content-Type" and "Content-Length". The certificate is checked
+// against OpenSSL's default trust store (SSL_CERT_FILE, SSL_CERT_DIR) and the host name.
+// Failures are ServiceErrors with the kind names and messages the error reports show.
+class HttpsClient {
+public:
+    // `baseAddress` as ServiceBaseAddress() gives it; a malformed one fails at the first request.
+    explicit HttpsClient(std::string baseAddress);
+
+    // Accepts status 200 only; any other status fails before the body is read.
+    std::string Get(const std::string& pathAndQuery);
+    // Accepts every status.
+    std::string Post(const std::string& pathAndQuery, RequestBody* body = nullptr);
+
+    // The status of the last answer, or 0 when the last request failed before an answer arrived.
+    int StatusCode() const { return status_; }
+
+private:
+    std::string Request(bool isGet, const std::string& pathAndQuery, RequestBody* body);
+
+    std::string baseAddress_;
+    int status_ = 0;
+};
+
+} // namespace Projectapi

@@ -1,0 +1,36 @@
+#include "ImportFile.h"
+
+#include "ServiceError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Projectapi {
+
+ImportFile::ImportFile(const std::string& path) : path_(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw ServiceError("EFOpenError", UnableToOpenMessage(path));
+    }
+    handle_ = fd;
+    size_ = static_cast<std::uint64_t>(status.st_size);
+}
+
+ImportFile::~ImportFile() { ::close(static_cast<int>(handle_)); }
+
+std::size_t ImportFile::Read(char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::read(static_cast<int>(handle_), data, size);
+        if (count >= 0)
+            return static_cast<std::size_t>(count);
+        if (errno != EINTR)
+            throw ServiceError("EReadError", "Unable to read file \"" + path_ + "\"");
+    }
+}
+
+} // namespace Projectapi

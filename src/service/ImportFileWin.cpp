@@ -1,0 +1,45 @@
+#include "ImportFile.h"
+
+#include "ServiceError.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace Projectapi {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+} // namespace
+
+ImportFile::ImportFile(const std::string& path) : path_(path) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    LARGE_INTEGER size{};
+    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        throw ServiceError("EFOpenError", UnableToOpenMessage(path));
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+ImportFile::~ImportFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+std::size_t ImportFile::Read(char* data, std::size_t size) {
+    DWORD count = 0;
+    const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), data, wanted, &count, nullptr))
+        throw ServiceError("EReadError", "Unable to read file \"" + path_ + "\"");
+    return count;
+}
+
+} // namespace Projectapi

@@ -1,0 +1,42 @@
+#include "shell/ExecutableRelocation.h"
+
+#include "platform/ProcessLauncher.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace relocation {
+
+namespace {
+
+// Paths are UTF-8 throughout the program; on Windows a plain std::string would be taken
+// in the ANSI code page instead.
+std::filesystem::path Utf8Path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+bool IsExistingFile(const std::string& path) {
+    std::error_code ignored;
+    return !path.empty() && std::filesystem::is_regular_file(Utf8Path(path), ignored);
+}
+
+} // namespace
+
+bool MoveToKeyFreeName(const std::string& runningPath, const std::string& targetPath,
+                       platform::ProcessLauncher& launcher) {
+    std::error_code error;
+    std::filesystem::copy_file(Utf8Path(runningPath), Utf8Path(targetPath),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return false;
+    return launcher.StartDetached(targetPath, {"-i", runningPath});
+}
+
+void DeleteLeftover(const std::string& path) {
+    if (!IsExistingFile(path))
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(Utf8Path(path), ignored);
+}
+
+} // namespace relocation

@@ -1,0 +1,237 @@
+#include "windows/XMLUploader.h"
+
+#include "platform/Desktop.h"
+#include "platform/Timer.h"
+#include "platform/WebAddress.h"
+#include "service/Projectapi.h"
+#include "ui_XMLUploader.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace {
+
+constexpr int kCountdownStart = 3;
+constexpr int kTickMs = 1000;
+constexpr int kIdColumnWidth = 37;
+constexpr int kNameColumnWidth = 454;
+constexpr int kSmallestFontPixels = 6;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The largest font with which the label's text fits its box.
+void FitFontToBox(QLabel* label) {
+    const QRect box = label->contentsRect();
+    if (box.isEmpty())
+        return;
+    QFont font = label->font();
+    int pixels = box.height();
+    for (; pixels > kSmallestFontPixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        if (metrics.height() <= box.height() && metrics.horizontalAdvance(label->text()) <= box.width())
+            break;
+    }
+    font.setPixelSize(pixels);
+    label->setFont(font);
+}
+
+} // namespace
+
+TFormXMLUpload::TFormXMLUpload(platform::Desktop& desktop, QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TFormXMLUpload>()), desktop_(desktop) {
+    ui->setupUi(this);
+    ButtonOpenLink = ui->ButtonOpenLink;
+    ButtonOpen = ui->ButtonOpen;
+    ButtonOK = ui->ButtonOK;
+    ButtonCancel = ui->ButtonCancel;
+    LabelSelected = ui->LabelSelected;
+    LabelLoading = ui->LabelLoading;
+    LabelZielWaehlen = ui->LabelZielWaehlen;
+    StringGrid1 = ui->StringGrid1;
+    TimerClose = new platform::Timer(this, kTickMs, false);
+    TimerQuery = new platform::Timer(this, kTickMs, false);
+
+    StringGrid1->setColumnWidth(0, kIdColumnWidth);
+    StringGrid1->setColumnWidth(1, kNameColumnWidth);
+    LabelSelected->installEventFilter(this);
+    LabelLoading->installEventFilter(this);
+
+    connect(ButtonOpenLink, &QPushButton::clicked, this, [this] { ButtonOpenLinkClick(); });
+    connect(ButtonOpen, &QPushButton::clicked, this, [this] { ButtonOpenClick(); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+        if (row >= 0)
+            StringGrid1SelectCell(column, row);
+    });
+    TimerClose->OnStartTimer = [this] { TimerCloseStartTimer(); };
+    TimerClose->OnTimer = [this] { TimerCloseTimer(); };
+    TimerQuery->OnStartTimer = [this] { TimerQueryStartTimer(); };
+    TimerQuery->OnTimer = [this] { TimerQueryTimer(); };
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TFormXMLUpload::~TFormXMLUpload() = default;
+
+void TFormXMLUpload::FormCreate() {
+    QueryCountdown = kCountdownStart;
+}
+
+void TFormXMLUpload::SetApiKey(const std::string& key) {
+    ApiKey = key;
+}
+
+std::string TFormXMLUpload::GetApiKey() const {
+    return ApiKey;
+}
+
+void TFormXMLUpload::SetVersion(const std::string& version) {
+    AppVersion = version;
+    setWindowTitle(windowTitle() + " " + Q(version));
+}
+
+void TFormXMLUpload::SetXMLFilename(const std::string& path) {
+    XMLFilename = path;
+}
+
+void TFormXMLUpload::QueryProjects() {
+    const Projectapi::ProjectsList companies = Projectapi::ApiGetCompanies(ApiKey);
+    LabelLoading->hide();
+    if (companies.empty()) {
+        desktop_.ShowMessage("Es konnten keine zugeordneten Firmen gefunden werden.");
+    } else {
+        for (const auto& [id, name] : companies) {
+            const int row = StringGrid1->rowCount();
+            StringGrid1->insertRow(row);
+            // The id column is a heading column: drawn like the title row, never selected.
+            auto* idCell = new QTableWidgetItem(Q(id));
+            idCell->setFlags(Qt::ItemIsEnabled);
+            idCell->setBackground(palette().button());
+            idCell->setForeground(palette().buttonText());
+            StringGrid1->setItem(row, 0, idCell);
+            auto* nameCell = new QTableWidgetItem(Q(name));
+            nameCell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            StringGrid1->setItem(row, 1, nameCell);
+        }
+        StringGrid1->setCurrentCell(StringGrid1->rowCount() - 1, 1);
+        ButtonOK->setEnabled(true);
+        ButtonOpen->setEnabled(true);
+    }
+    setWindowTitle("VELTA Uploader " + Q(AppVersion));
+    if (ButtonOK->isEnabled()) {
+        ButtonOK->setFocus();
+        // The last row was made current, so the first one is current only when it is the
+        // only company: that one confirms itself after the countdown.
+        if (FirstCompanyIsCurrent())
+            TimerQuery->SetEnabled(true);
+    }
+}
+
+bool TFormXMLUpload::FirstCompanyIsCurrent() const {
+    return StringGrid1->currentRow() == 0;
+}
+
+void TFormXMLUpload::TimerQueryStartTimer() {
+    QueryCountdown = kCountdownStart;
+}
+
+void TFormXMLUpload::TimerQueryTimer() {
+    if (QueryCountdown < 0) {
+        TimerQuery->SetEnabled(false);
+        if (FirstCompanyIsCurrent())
+            ButtonOKClick();
+        return;
+    }
+    ButtonOK->setText("OK (" + QString::number(QueryCountdown) + ")");
+    --QueryCountdown;
+}
+
+void TFormXMLUpload::ButtonOKClick() {
+    TimerQuery->SetEnabled(false);
+    XMLSendFile(false);
+}
+
+void TFormXMLUpload::ButtonOpenClick() {
+    TimerQuery->SetEnabled(false);
+    XMLSendFile(true);
+}
+
+void TFormXMLUpload::XMLSendFile(bool open) {
+    SetFittedText(LabelLoading, "Sende Daten ");
+    LabelLoading->show();
+    ButtonOK->setEnabled(false);
+    ButtonOpen->setEnabled(false);
+    // The upload blocks the message loop; paint the label before it starts.
+    LabelLoading->repaint();
+
+    const QTableWidgetItem* idCell = StringGrid1->item(StringGrid1->currentRow(), 0);
+    const std::string companyId = idCell ? idCell->text().toStdString() : std::string();
+    ResultLink = Projectapi::ApiUploadFile(ApiKey, companyId, XMLFilename);
+    if (ResultLink != "none") {
+        TimerClose->SetEnabled(true);
+        if (open)
+            platform::OpenWebAddress(desktop_, ResultLink);
+    } else {
+        desktop_.ShowMessage("Datei konnte nicht übertragen oder verabeitet werden.");
+        desktop_.Terminate();
+    }
+}
+
+void TFormXMLUpload::TimerCloseStartTimer() {
+    ButtonOpenLink->show();
+    ButtonOpen->hide();
+    ButtonOK->hide();
+    CloseCountdown = kCountdownStart;
+}
+
+void TFormXMLUpload::TimerCloseTimer() {
+    if (CloseCountdown <= 0) {
+        desktop_.Terminate();
+        return;
+    }
+    SetFittedText(LabelLoading, "Daten übertagen. Schließe in: " + QString::number(CloseCountdown));
+    --CloseCountdown;
+}
+
+void TFormXMLUpload::ButtonOpenLinkClick() {
+    platform::OpenWebAddress(desktop_, ResultLink);
+}
+
+void TFormXMLUpload::ButtonCancelClick() {
+    // Ending the program must not leave a confirmation tick to send after all.
+    TimerQuery->SetEnabled(false);
+    desktop_.Terminate();
+}
+
+void TFormXMLUpload::StringGrid1SelectCell(int column, int row) {
+    (void)column;
+    const QTableWidgetItem* nameCell = StringGrid1->item(row, 1);
+    SetFittedText(LabelSelected, nameCell ? nameCell->text() : QString());
+}
+
+void TFormXMLUpload::keyPressEvent(QKeyEvent* event) {
+    // Escape presses "Abbrechen", as a dialog's cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ButtonCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TFormXMLUpload::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == LabelSelected || watched == LabelLoading))
+        FitFontToBox(static_cast<QLabel*>(watched));
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormXMLUpload::SetFittedText(QLabel* label, const QString& text) {
+    label->setText(text);
+    FitFontToBox(label);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace Ui {
+class TFormXMLUpload;
+}
+namespace platform {
+class Desktop;
+class Timer;
+} // namespace platform
+
+// The upload dialog of an import run: lists the companies the user may import into,
+// uploads the file to the chosen one (the only one confirms itself after a countdown),
+// can open the imported project in the browser, and ends the program. Its close box only
+// hides it; its timers go on.
+class TFormXMLUpload : public QWidget {
+public:
+    explicit TFormXMLUpload(platform::Desktop& desktop, QWidget* parent = nullptr);
+    ~TFormXMLUpload() override;
+
+    QPushButton* ButtonOpenLink = nullptr;
+    QPushButton* ButtonOpen = nullptr;
+    QPushButton* ButtonOK = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+    QLabel* LabelSelected = nullptr;
+    QLabel* LabelLoading = nullptr;
+    QLabel* LabelZielWaehlen = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    platform::Timer* TimerClose = nullptr;
+    platform::Timer* TimerQuery = nullptr;
+
+    // Entry methods; the import run calls each once, in this order.
+    void SetApiKey(const std::string& key);
+    void SetVersion(const std::string& version);
+    void SetXMLFilename(const std::string& path);
+    void QueryProjects();
+
+    std::string GetApiKey() const;
+
+    // Event handlers.
+    void FormCreate();
+    void TimerQueryStartTimer();
+    void TimerQueryTimer();
+    void TimerCloseStartTimer();
+    void TimerCloseTimer();
+    void ButtonOKClick();
+    void ButtonOpenClick();
+    void ButtonOpenLinkClick();
+    void ButtonCancelClick();
+    void StringGrid1SelectCell(int column, int row);
+
+    void XMLSendFile(bool open);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool FirstCompanyIsCurrent() const;
+    void SetFittedText(QLabel* label, const QString& text);
+
+    std::string ApiKey;
+    std::string XMLFilename;
+    int QueryCountdown = 3;
+    int CloseCountdown = 3;
+    std::string AppVersion;
+    std::string ResultLink = "none";
+
+    std::unique_ptr<Ui::TFormXMLUpload> ui;
+    platform::Desktop& desktop_;
+};

@@ -1,0 +1,148 @@
+#include "windows/uNotyList.h"
+
+#include "platform/WebAddress.h"
+#include "service/Projectapi.h"
+#include "ui_uNotyList.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace {
+
+constexpr const char* kCaption = "Harbolt Nachrichten";
+constexpr std::size_t kDateLength = 16;
+constexpr std::size_t kShortestKeyForMarkRead = 5;
+constexpr int kColumnWidths[] = {175, 648, 6, 5};
+constexpr int kNachrichtMinimumWidth = 30;
+
+void DeleteAll(std::string& text, const std::string& tag) {
+    // Each search starts from the beginning again, so a tag that a deletion brings together
+    // goes as well.
+    for (auto at = text.find(tag); at != std::string::npos; at = text.find(tag))
+        text.erase(at, tag.size());
+}
+
+} // namespace
+
+TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, std::function<void()> refresh)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TFNotyList>()), desktop_(desktop), refresh_(std::move(refresh)) {
+    ui->setupUi(this);
+    resize(843, 351);
+    setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
+    SetUpGrid();
+
+    connect(ui->BClose, &QPushButton::clicked, this, [this] { BCloseClick(); });
+    connect(ui->BtnRead, &QPushButton::clicked, this, [this] { BtnReadClick(); });
+    connect(ui->BtnOpen, &QPushButton::clicked, this, [this] { NotifyGridDblClick(); });
+    connect(ui->BtnRefresh, &QPushButton::clicked, this, [this] { BtnRefreshClick(); });
+}
+
+TFNotyList::~TFNotyList() = default;
+
+void TFNotyList::SetUpGrid() {
+    QHeaderView* header = ui->NotifyGrid->horizontalHeader();
+    // The URL and ID columns are kept all but hidden, narrower than any style's minimum.
+    header->setMinimumSectionSize(0);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::Alignment(Qt::TextWordWrap));
+    for (int column = 0; column < 4; ++column)
+        header->resizeSection(column, kColumnWidths[column]);
+    connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int width) {
+        if (column == kNachricht && width < kNachrichtMinimumWidth)
+            header->resizeSection(column, kNachrichtMinimumWidth);
+    });
+    // A double click anywhere on the grid opens, below the last row too.
+    ui->NotifyGrid->viewport()->installEventFilter(this);
+}
+
+bool TFNotyList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->NotifyGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        NotifyGridDblClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFNotyList::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
+}
+
+void TFNotyList::SetApiKey(const std::string& key) {
+    ApiKey = key;
+}
+
+void TFNotyList::SetVersion(const std::string& version) {
+    AppVersion = version;
+    setWindowTitle(QString::fromStdString(std::string(kCaption) + " " + AppVersion));
+}
+
+void TFNotyList::ClearRows() {
+    ui->NotifyGrid->setRowCount(0);
+}
+
+void TFNotyList::AddRow(const std::string& id, const std::string& date, const std::string& text,
+                        const std::string& link) {
+    QTableWidget* grid = ui->NotifyGrid;
+    const int row = grid->rowCount();
+    grid->insertRow(row);
+    const std::string cells[] = {date.substr(0, kDateLength), StripBold(text), link, id};
+    for (int column = 0; column < 4; ++column)
+        grid->setItem(row, column, new QTableWidgetItem(QString::fromStdString(cells[column])));
+    // Open and mark read act on the current row; after a refill that is the first notification.
+    if (grid->currentRow() < 0)
+        grid->setCurrentCell(row, 0);
+}
+
+std::string TFNotyList::StripBold(const std::string& text) {
+    std::string copy = text;
+    DeleteAll(copy, "<b>");
+    DeleteAll(copy, "</b>");
+    return copy;
+}
+
+void TFNotyList::SetShowInTaskBarAlways() {
+    if (showInTaskBarAlways_)
+        return;
+    showInTaskBarAlways_ = true;
+    const bool wasVisible = isVisible();
+    const QPoint at = pos();
+    setParent(nullptr, windowFlags());
+    move(at);
+    if (wasVisible)
+        show();
+}
+
+std::optional<std::string> TFNotyList::CurrentRowCell(Column column) const {
+    const int row = ui->NotifyGrid->currentRow();
+    if (row < 0)
+        return std::nullopt;
+    const QTableWidgetItem* item = ui->NotifyGrid->item(row, column);
+    return item ? item->text().toStdString() : std::string();
+}
+
+void TFNotyList::NotifyGridDblClick() {
+    if (const auto link = CurrentRowCell(kUrl))
+        platform::OpenWebAddress(desktop_, *link);
+}
+
+void TFNotyList::BtnReadClick() {
+    if (ApiKey.size() < kShortestKeyForMarkRead)
+        return;
+    if (const auto id = CurrentRowCell(kId))
+        Projectapi::ApiMarkRead(ApiKey, *id);
+}
+
+void TFNotyList::BtnRefreshClick() {
+    if (refresh_)
+        refresh_();
+}
+
+void TFNotyList::BCloseClick() {
+    hide();
+}

@@ -1,0 +1,61 @@
+#include "platform/IniFile.h"
+#include "platform/TestUserProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct IniCase {
+    std::string description;
+    std::string text;
+    bool sectionExists;
+    std::optional<std::string> api; // nothing: the entry is missing
+};
+
+void PrintTo(const IniCase& c, std::ostream* out) {
+    *out << c.description;
+}
+
+class IniFileRules : public testing::TestWithParam<IniCase> {
+protected:
+    TestUserProfile profile;
+};
+
+TEST_P(IniFileRules, ReadsTheApiEntry) {
+    const IniCase& c = GetParam();
+    const auto path = profile.Folder() / "settings.ini";
+    WriteTestFile(path, c.text);
+    const platform::IniFile ini(path.string());
+    EXPECT_EQ(ini.SectionExists("Anwender"), c.sectionExists);
+    EXPECT_EQ(ini.ValueExists("Anwender", "API"), c.api.has_value());
+    EXPECT_EQ(ini.ReadString("Anwender", "API", "fallback"), c.api.value_or("fallback"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniFileRules,
+    testing::Values(IniCase{"plain", "[Anwender]\nAPI=abc123\n", true, "abc123"},
+                    IniCase{"names in other case", "[ANWENDER]\napi=abc123\n", true, "abc123"},
+                    IniCase{"double quotes", "[Anwender]\nAPI=\"a key\"\n", true, "a key"},
+                    IniCase{"single quotes", "[Anwender]\nAPI='a key'\n", true, "a key"},
+                    IniCase{"one pair only", "[Anwender]\nAPI=\"\"a\"\"\n", true, "\"a\""},
+                    IniCase{"unmatched quotes", "[Anwender]\nAPI=\"a key'\n", true, "\"a key'"},
+                    IniCase{"lone quote", "[Anwender]\nAPI=\"\n", true, "\""},
+                    IniCase{"blanks around", "[Anwender]\n  API  =  abc  \r\n", true, "abc"},
+                    IniCase{"empty entry", "[Anwender]\nAPI=\n", true, ""},
+                    IniCase{"other entry", "[Anwender]\nUser=x\n", true, std::nullopt},
+                    IniCase{"section without entries", "[Anwender]\n[Other]\nAPI=abc\n", false, std::nullopt},
+                    IniCase{"UTF-8 byte order mark", "\xEF\xBB\xBF[Anwender]\nAPI=abc\n", true, "abc"},
+                    IniCase{"broken line skipped", "[Anwender]\nnonsense\nAPI=abc\n", true, "abc"},
+                    IniCase{"empty file", "", false, std::nullopt}));
+
+TEST(IniFile, MissingFileIsEmpty) {
+    TestUserProfile profile;
+    const platform::IniFile ini((profile.Folder() / "absent.ini").string());
+    EXPECT_FALSE(ini.SectionExists("Anwender"));
+    EXPECT_FALSE(ini.ValueExists("Anwender", "API"));
+    EXPECT_EQ(ini.ReadString("Anwender", "API", ""), "");
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Points this process's per-user settings, protection key and autostart list at a fresh
+// private place for the life of the object, so that tests never touch the real user's.
+// Folder() is a scratch folder for the test's own files.
+class TestUserProfile {
+public:
+    TestUserProfile();
+    ~TestUserProfile();
+    TestUserProfile(const TestUserProfile&) = delete;
+    TestUserProfile& operator=(const TestUserProfile&) = delete;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+void SetTestEnvironmentVariable(const std::string& name, const std::string& value);
+
+// Writes `contents` to `path` as bytes, creating the folders on the way.
+void WriteTestFile(const std::filesystem::path& path, const std::string& contents);
+std::string ReadTestFile(const std::filesystem::path& path);

@@ -1,0 +1,69 @@
+#include "platform/DataProtection.h"
+#include "platform/TestUserProfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+class AesGcmDataProtection : public testing::Test {
+protected:
+    TestUserProfile profile;
+    fs::path keyFile = profile.Folder() / "data" / "Brevant" / "Taskvale" / "protection.key";
+};
+
+TEST_F(AesGcmDataProtection, KeyIsMadeOnFirstProtectForTheUserOnly) {
+    EXPECT_EQ(platform::CreateUserDataProtection()->Unprotect(std::vector<std::uint8_t>(45, 1)),
+              std::nullopt);
+    EXPECT_FALSE(fs::exists(keyFile)) << "Unprotect must not make a key";
+
+    const auto sealed = platform::CreateUserDataProtection()->Protect("0123456789abcdef");
+    EXPECT_EQ(fs::file_size(keyFile), 32u);
+    EXPECT_EQ(ModeOf(keyFile), 0600u);
+    EXPECT_EQ(ModeOf(keyFile.parent_path()), 0700u);
+    ASSERT_EQ(sealed.size(), 1 + 12 + 16 + 16u);
+    EXPECT_EQ(sealed[0], 1);
+}
+
+TEST_F(AesGcmDataProtection, EveryAlteredByteIsRefused) {
+    auto protection = platform::CreateUserDataProtection();
+    const auto sealed = protection->Protect("secret");
+    for (std::size_t i = 0; i < sealed.size(); ++i) {
+        auto altered = sealed;
+        altered[i] ^= 0x01;
+        EXPECT_EQ(protection->Unprotect(altered), std::nullopt) << "byte " << i;
+    }
+}
+
+TEST_F(AesGcmDataProtection, AnotherKeyCannotUnprotect) {
+    const auto sealed = platform::CreateUserDataProtection()->Protect("secret");
+    SetTestEnvironmentVariable("XDG_DATA_HOME", (profile.Folder() / "other").string());
+    auto other = platform::CreateUserDataProtection();
+    other->Protect("makes the other key");
+    EXPECT_EQ(other->Unprotect(sealed), std::nullopt);
+}
+
+TEST_F(AesGcmDataProtection, ProcessesStartingTogetherShareOneKey) {
+    std::vector<std::vector<std::uint8_t>> sealed(8);
+    std::vector<std::thread> starters;
+    for (auto& result : sealed)
+        starters.emplace_back(
+            [&result] { result = platform::CreateUserDataProtection()->Protect("secret"); });
+    for (auto& starter : starters)
+        starter.join();
+    auto protection = platform::CreateUserDataProtection();
+    for (const auto& bytes : sealed)
+        EXPECT_EQ(protection->Unprotect(bytes), "secret");
+}
+
+} // namespace

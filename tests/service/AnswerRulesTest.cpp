@@ -1,0 +1,184 @@
+// How the routines read the service's answers and what they show.
+#include "ServiceTestFixture.h"
+
+using namespace Projectapi;
+
+namespace {
+
+const std::string kOneNotification =
+    R"({"data":[{"id":7,"updated_at":"2024-01-02","data":{"message":"Hi","link":"https://x/7"}}]})";
+
+std::string Chunked(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\n" + body.substr(0, 5) + "\r\n" +
+           [&] {
+               std::ostringstream size;
+               size << std::hex << body.size() - 5;
+               return size.str();
+           }() +
+           "\r\n" + body.substr(5) + "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+}
+
+} // namespace
+
+TEST_F(ServiceTest, NotificationsAnswerIsReturnedOnlyWhenItsFirstItemHasItems) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        std::string expected; // "whole" stands for the answer's body
+    };
+    const std::string withObjectFirst = R"({"meta":{"page":1},"data":[]})";
+    const std::vector<Case> cases = {
+        {"one notification", Answer("200 OK", kOneNotification), kOneNotification},
+        {"chunked", Chunked(kOneNotification), kOneNotification},
+        {"until the server closes", "HTTP/1.1 200 OK\r\n\r\n" + kOneNotification, kOneNotification},
+        {"first member non-empty object", Answer("200 OK", withObjectFirst), withObjectFirst},
+        {"empty first array", Answer("200 OK", R"({"data":[]})"), "none"},
+        {"empty first array, full second", Answer("200 OK", R"({"a":[],"data":[{"id":1}]})"), "none"},
+        {"no \"data\" in the text", Answer("200 OK", R"({"items":[{"id":1}]})"), "none"},
+        {"status 401", Answer("401 Unauthorized", kOneNotification), "none"},
+        {"redirect not followed", "HTTP/1.1 302 Found\r\nLocation: /api/v1/user/notification\r\nContent-Length: 0\r\n\r\n",
+         "none"},
+        {"broken answer", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + kOneNotification, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Respond(c.raw);
+        EXPECT_EQ(ApiGetNotifications("Key123abc"), c.expected);
+    }
+    EXPECT_EQ(server.Requests().size(), cases.size());
+
+    UseService("https://localhost:1");
+    EXPECT_EQ(ApiGetNotifications("Key123abc"), "none");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ServiceTest, NotificationsAnswerWithDataButNotJsonReachesTheCaller) {
+    server.Respond(Answer("200 OK", "<html>data</html>"));
+    try {
+        ApiGetNotifications("Key123abc");
+        FAIL() << "no failure";
+    } catch (const ServiceError& failure) {
+        EXPECT_EQ(failure.kind(), "EJSONParser");
+        EXPECT_STREQ(failure.what(), failure.message().c_str());
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ServiceTest, MarkReadIgnoresTheStatusAndReportsFailures) {
+    for (const char* status : {"200 OK", "404 Not Found", "500 Internal Server Error"})
+        server.Respond(Answer(status, "whatever"));
+    for (int i = 0; i < 3; ++i)
+        ApiMarkRead("Key123abc", "7");
+    EXPECT_TRUE(shown.empty());
+
+    server.Respond("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort");
+    ApiMarkRead("Key123abc", "7");
+    EXPECT_EQ(shown, std::vector<std::string>{
+                         "File handling error occurred at ASNAR. Details: EHTTPClient/Error reading data from socket"});
+}
+
+TEST_F(ServiceTest, CompaniesAreListedInTheAnswersOrder) {
+    server.Respond(Answer("200 OK", R"({"data":[{"id":12,"name":"Alpha"},{"name":"B\u00e4ta","id":"x7"}],"meta":{}})"));
+    EXPECT_EQ(ApiGetCompanies("Key123abc"), (ProjectsList{{"12", "Alpha"}, {"x7", "B\xC3\xA4ta"}}));
+
+    server.Respond(Answer("200 OK", R"({"data":[]})"));
+    EXPECT_TRUE(ApiGetCompanies("Key123abc").empty());
+    EXPECT_TRUE(shown.empty());
+
+    server.Respond(Answer("401 Unauthorized", R"({"data":[{"id":1,"name":"A"}]})"));
+    EXPECT_TRUE(ApiGetCompanies("Key123abc").empty());
+    EXPECT_EQ(shown, std::vector<std::string>{"File handling error occurred at AGPL. Details: "
+                                              "EHTTPClient/Unexpected response status code: 401"});
+}
+
+TEST_F(ServiceTest, CompanyAnswerFailuresReachTheCaller) {
+    struct Case {
+        const char* body;
+        const char* kind;
+        const char* message; // empty: the parser's own
+    };
+    for (const Case& c : {Case{"not json", "EJSONParser", ""},
+                          Case{R"({"data":[{"id":1,"name":null}]})", "EJSON", "Cannot convert data from Null value"},
+                          Case{R"({"data":[{"id":[1],"name":"A"}]})", "EJSON", "Cannot convert data from array value"}}) {
+        SCOPED_TRACE(c.body);
+        server.Respond(Answer("200 OK", c.body));
+        try {
+            ApiGetCompanies("Key123abc");
+            ADD_FAILURE() << "no failure";
+        } catch (const ServiceError& failure) {
+            EXPECT_EQ(failure.kind(), c.kind);
+            if (*c.message) {
+                EXPECT_EQ(failure.message(), c.message);
+            }
+        }
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ServiceTest, UploadAnswersAreClassified) {
+    struct Case {
+        const char* name;
+        std::string status;
+        std::string body;
+        std::string expected;
+        std::vector<std::string> shown;
+    };
+    const std::string sqlPage = "<!DOCTYPE html><html><body>SQLSTATE[23000]: Integrity constraint violation: 1062 "
+                                "Duplicate entry 'x' for key 'projects_name_unique' (SQL: insert into ...)</body></html>";
+    const std::string asf = "http handling error occurred on ASF. Details: ";
+    const std::vector<Case> cases = {
+        {"project address", "201 Created", R"({"company_id":3,"links":{"web":{"self":"https://x/p/9"}}})",
+         "https://x/p/9", {}},
+        {"address whatever the status", "500 Internal Server Error",
+         R"({"id":9,"links":{"web":{"self":"https://x/p/9"}},"company_id":3})", "https://x/p/9", {}},
+        {"no links", "200 OK", R"({"company_id":3})", "none", {}},
+        {"links without web", "200 OK", R"({"company_id":3,"links":{"api":{}}})", "none", {}},
+        {"web without self", "200 OK", R"({"company_id":3,"links":{"web":{"edit":"e"}}})", "none", {}},
+        {"database error page", "500 Internal Server Error", sqlPage, "none", {sqlPage.substr(sqlPage.find("SQLSTATE"), 100)}},
+        {"short database error", "500 Internal Server Error", "oops SQLSTATE[42]", "none", {"SQLSTATE[42]"}},
+        {"html page without database error", "500 Internal Server Error", "<!DOCTYPE html><p>company_id</p>", "none", {}},
+        {"company_id and SQLSTATE without html is JSON", "200 OK", R"({"company_id":"SQLSTATE"})", "none", {}},
+        {"company_id but not JSON", "200 OK", "company_id=3", "none", {asf + "EJSONParser/"}},
+        {"self without text form", "200 OK", R"({"company_id":3,"links":{"web":{"self":null}}})", "none",
+         {asf + "EJSON/Cannot convert data from Null value"}},
+        {"neither", "200 OK", R"({"message":"ok"})", "none", {}},
+    };
+    const std::string path = WriteFile("project.xml", "<project/>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        server.Respond(Answer(c.status, c.body));
+        EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), c.expected);
+        ASSERT_EQ(shown.size(), c.shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i].substr(0, c.shown[i].size()), c.shown[i]);
+    }
+}
+
+TEST_F(ServiceTest, UploadOfAMissingFileSendsNothing) {
+    const std::string path = (folder / "missing.xml").string();
+    EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
+    EXPECT_EQ(shown, std::vector<std::string>{"http handling error occurred on ASF. Details: EFOpenError/"
+                                              "Unable to open file \"" + path + "\""});
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(ServiceTest, UploadFailsWhenTheFileChangesWhileItIsSent) {
+    // Larger than what the sockets between client and server can hold, so the change lands
+    // while the file is still being read.
+    constexpr std::uintmax_t size = 32 * 1024 * 1024;
+    const std::vector<std::pair<const char*, std::uintmax_t>> changes = {{"shrinks", 1024}, {"grows", size + 1}};
+    for (const auto& [name, newSize] : changes) {
+        SCOPED_TRACE(name);
+        shown.clear();
+        const std::string path = WriteFile("big.bin", "");
+        std::filesystem::resize_file(path, size);
+        server.KeepBodies(false);
+        server.OnRequestHead([path, newSize = newSize] { std::filesystem::resize_file(path, newSize); });
+
+        EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
+        EXPECT_EQ(shown, std::vector<std::string>{"http handling error occurred on ASF. Details: EReadError/File \"" +
+                                                  path + "\" changed while it was being sent"});
+        server.OnRequestHead(nullptr);
+    }
+}

@@ -1,0 +1,114 @@
+// The failures a request can meet, with the kind names and messages the error reports show.
+#include "ServiceTestFixture.h"
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <functional>
+
+using namespace Projectapi;
+using namespace std::chrono_literals;
+
+namespace {
+
+unsigned short ClosedPort() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return probe.local_endpoint().port();
+}
+
+const std::string kAsnar = "File handling error occurred at ASNAR. Details: ";
+
+} // namespace
+
+TEST_F(ServiceTest, AnswerFailuresAreReportedWithKindAndMessage) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"not HTTP", "FTP/1.0 200 OK\r\n\r\n", "EHTTPClient/Invalid protocol version in response: \"FTP/1.0\""},
+        {"first word in capitals", "hello world\r\n\r\n", "EHTTPClient/Invalid protocol version in response: \"HELLO\""},
+        {"status not a number", "HTTP/1.1 2x0 OK\r\n\r\n", "EHTTPClient/Invalid response status code: 2x0"},
+        {"no status", "HTTP/1.1\r\n\r\n", "EHTTPClient/Invalid response status code: "},
+        {"chunk without line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n",
+         "EHTTPClient/Chunk line end missing"},
+        {"chunk size not hexadecimal", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+         "EHTTPClient/Chunk line end missing"},
+        {"chunk size too big", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\n",
+         "EHTTPClient/Chunk too big"},
+        {"closed before an answer", "", "EHTTPClient/Error reading data from socket"},
+        {"closed inside the head", "HTTP/1.1 200 OK\r\nContent-Le", "EHTTPClient/Error reading data from socket"},
+        {"chunked body cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
+         "EHTTPClient/Error reading data from socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        server.Respond(c.raw);
+        ApiMarkRead("Key123abc", "7");
+        EXPECT_EQ(shown, std::vector<std::string>{kAsnar + c.report});
+    }
+}
+
+TEST_F(ServiceTest, ConnectionFailuresNameTheHostAndPort) {
+    TlsTestServer otherHost(TlsTestServer::Certificate::OtherHost);
+    TlsTestServer untrusted(TlsTestServer::Certificate::Untrusted);
+    const std::string closed = std::to_string(ClosedPort());
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"unresolvable name", "https://nothing.invalid",
+         "ESocketError/Host name resolution for \"nothing.invalid\" failed."},
+        {"closed port", "https://localhost:" + closed, "ESocketError/Connect to localhost:" + closed + " failed."},
+        {"certificate for another host", otherHost.BaseAddress(),
+         "ESocketError/Connect to localhost:" + std::to_string(otherHost.Port()) + " failed."},
+        {"untrusted certificate", untrusted.BaseAddress(),
+         "ESocketError/Connect to localhost:" + std::to_string(untrusted.Port()) + " failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        UseService(c.base);
+        ApiMarkRead("Key123abc", "7");
+        EXPECT_EQ(shown, std::vector<std::string>{kAsnar + c.report});
+    }
+    EXPECT_TRUE(otherHost.Requests().empty());
+    EXPECT_TRUE(untrusted.Requests().empty());
+}
+
+TEST_F(ServiceTest, SilentServersAreBounded) {
+    SetRequestTimeoutsForTesting({200ms, 200ms});
+    server.StallBeforeHandshake();
+    ApiMarkRead("Key123abc", "7");
+    server.StallAfterRequest();
+    ApiMarkRead("Key123abc", "7");
+    EXPECT_EQ(shown, (std::vector<std::string>{kAsnar + "ESocketError/Connect to localhost:" + Port() + " failed.",
+                                               kAsnar + "EHTTPClient/Error reading data from socket"}));
+
+    // A server that stops reading an upload leaves the write without progress.
+    const std::string path = WriteFile("big.bin", "");
+    std::filesystem::resize_file(path, 64 * 1024 * 1024);
+    server.StallReadingBody();
+    EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
+    EXPECT_EQ(shown.back(), "http handling error occurred on ASF. Details: EHTTPClient/Error reading data from socket");
+}
+
+TEST_F(ServiceTest, StatusCodeIsZeroUntilAnAnswerArrives) {
+    HttpsClient client(server.BaseAddress());
+    server.Respond(Answer("404 Not Found", "missing"));
+    EXPECT_THROW(client.Get("/api/v1/company"), ServiceError);
+    EXPECT_EQ(client.StatusCode(), 404);
+
+    server.Respond("");
+    EXPECT_THROW(client.Post("/api/v1/company"), ServiceError);
+    EXPECT_EQ(client.StatusCode(), 0);
+
+    server.Respond(Answer("404 Not Found", "missing"));
+    EXPECT_EQ(client.Post("/api/v1/company"), "missing");
+    EXPECT_EQ(client.StatusCode(), 404);
+}

@@ -1,0 +1,116 @@
+// What the routines put on the wire, byte for byte.
+#include "ServiceTestFixture.h"
+
+#include "service/ServiceAddress.h"
+
+#include <functional>
+#include <regex>
+
+using namespace Projectapi;
+
+namespace {
+
+struct PlainRequest {
+    const char* name;
+    std::function<void()> call;
+    std::string expectedHead; // {port} stands for the server's port
+};
+
+std::string WithPort(std::string text, const std::string& port) {
+    for (auto at = text.find("{port}"); at != std::string::npos; at = text.find("{port}"))
+        text.replace(at, 6, port);
+    return text;
+}
+
+} // namespace
+
+TEST_F(ServiceTest, SendsExactlyTheRequestLineAndHostHeader) {
+    const std::vector<PlainRequest> requests = {
+        {"notifications", [] { ApiGetNotifications("aZ09-._~ /+&%\xC3\xA4"); },
+         "GET /api/v1/user/notification?api_token=aZ09-._~%20%2F%2B%26%25%C3%A4 HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
+        {"mark read", [] { ApiMarkRead("Key123abc", "7"); },
+         "POST /api/v1/user/notification/7/read?api_token=Key123abc HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
+        {"mark read, id with reserved bytes", [] { ApiMarkRead("k", "a/b?c"); },
+         "POST /api/v1/user/notification/a%2Fb%3Fc/read?api_token=k HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
+        {"companies", [] { ApiGetCompanies("Key123abc"); },
+         "GET /api/v1/company?api_token=Key123abc HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
+    };
+    server.RespondWith([](const std::string&) { return Answer("200 OK", "{}"); });
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        const auto before = server.Requests().size();
+        request.call();
+        const auto recorded = server.Requests();
+        ASSERT_EQ(recorded.size(), before + 1);
+        EXPECT_EQ(recorded.back(), WithPort(request.expectedHead, Port()));
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ServiceTest, UploadSendsTheMultipartBodyByteForByte) {
+    struct Case {
+        const char* name;
+        std::string fileName;
+        std::string content;
+        std::string partFileName;
+    };
+    const std::vector<Case> cases = {
+        {"binary content", "project.xml", std::string("<p>\0\r\n--\xFF</p>", 13), "project.xml"},
+        {"empty file", "empty.xml", "", "empty.xml"},
+        {"quote, CR and LF in the name", "a\"b\rc\nd \xC3\xA4.xml", "x", "a%22b%0Dc%0Ad \xC3\xA4.xml"},
+    };
+    server.RespondWith([](const std::string&) { return Answer("200 OK", "{}"); });
+    const std::regex boundaryForm("00[0-9A-F]{6}_multipart_boundary");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(folder / "sub dir");
+        const std::string path = WriteFile("sub dir/" + c.fileName, c.content);
+
+        EXPECT_EQ(ApiUploadFile("Key123abc", "12 3", path), "none");
+
+        const std::string request = server.Requests().back();
+        const std::string marker = "boundary=";
+        const auto at = request.find(marker);
+        ASSERT_NE(at, std::string::npos);
+        const std::string boundary = request.substr(at + marker.size(), request.find("\r\n", at) - at - marker.size());
+        EXPECT_TRUE(std::regex_match(boundary, boundaryForm)) << boundary;
+        const std::string body = "--" + boundary + "\r\n" +
+                                 "Content-Disposition: form-data; name=\"file\"; filename=\"" + c.partFileName +
+                                 "\"\r\n" + "Content-Type: application/octet-string\r\n\r\n" + c.content + "\r\n--" +
+                                 boundary + "--\r\n";
+        EXPECT_EQ(request, "POST /api/v1/project/import/store?company_id=12%203&file_type=VELTA.prime&api_token=Key123abc "
+                           "HTTP/1.1\r\nHost: localhost:" + Port() + "\r\n" +
+                           "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n" +
+                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST(ServiceAddressTest, ReadsHostAndPort) {
+    struct Case {
+        const char* base;
+        const char* hostHeader;
+        const char* hostAndPort;
+    };
+    for (const Case& c : {Case{"https://harbolt.example", "harbolt.example", "harbolt.example:443"},
+                          Case{"https://harbolt.example:443", "harbolt.example", "harbolt.example:443"},
+                          Case{"https://localhost:8443", "localhost:8443", "localhost:8443"}}) {
+        const auto address = ServiceAddress::Parse(c.base);
+        EXPECT_EQ(address.HostHeader(), c.hostHeader) << c.base;
+        EXPECT_EQ(address.HostAndPort(), c.hostAndPort) << c.base;
+    }
+    for (const char* invalid : {"http://harbolt.example", "https://", "https://host/", "https://host:", "https://host:0",
+                                "https://host:70000", "https://host:44x", "https://user@host"})
+        EXPECT_THROW(ServiceAddress::Parse(invalid), ServiceError) << invalid;
+}
+
+TEST(ServiceBaseAddressTest, EnvironmentOverridesTheBuiltInAddress) {
+    unsetenv("TASKVALE_SERVICE_URL");
+    const std::string builtIn = ServiceBaseAddress();
+    EXPECT_EQ(builtIn.rfind("https://", 0), 0u);
+    setenv("TASKVALE_SERVICE_URL", "", 1);
+    EXPECT_EQ(ServiceBaseAddress(), builtIn);
+    setenv("TASKVALE_SERVICE_URL", "https://localhost:8443", 1);
+    EXPECT_EQ(ServiceBaseAddress(), "https://localhost:8443");
+    unsetenv("TASKVALE_SERVICE_URL");
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "service/Projectapi.h"
+#include "service/HttpsClient.h"
+#include "support/TlsTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// A TLS test server that the routines talk to through TASKVALE_SERVICE_URL, a recorder in place
+// of the message box, and a temporary folder for files to upload.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseService(server.BaseAddress());
+        Projectapi::SetMessageBox([this](const std::string& text) { shown.push_back(text); });
+        char pattern[] = "/tmp/taskvale-service-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+
+    void TearDown() override {
+        Projectapi::SetRequestTimeoutsForTesting({});
+        unsetenv("TASKVALE_SERVICE_URL");
+        std::filesystem::remove_all(folder);
+    }
+
+    static void UseService(const std::string& baseAddress) { setenv("TASKVALE_SERVICE_URL", baseAddress.c_str(), 1); }
+
+    std::string WriteFile(const std::string& name, const std::string& content) {
+        const auto path = folder / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    std::string Port() const { return std::to_string(server.Port()); }
+
+    TlsTestServer server;
+    std::vector<std::string> shown;
+    std::filesystem::path folder;
+};
+
+inline std::string Answer(const std::string& statusLine, const std::string& body) {
+    return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ShellFixture.h"
+
+#include "platform/Timer.h"
+#include "shell/TrayBalloon.h"
+#include "support/TlsTestServer.h"
+#include "ui_uNotyList.h"
+#include "windows/uNotyList.h"
+
+#include <QTableWidget>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// A main window started with a stored key against the local TLS server, with its balloons
+// recorded together with the number of pauses made before each.
+class NotificationFixture : public ShellFixture {
+protected:
+    static constexpr const char* kKey = "0123456789abcdef";
+
+    struct ShownBalloon {
+        Balloon balloon;
+        std::size_t pausesBefore;
+    };
+
+    void SetUp() override {
+        ShellFixture::SetUp();
+        setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
+        StoreProtectedKey(kKey);
+    }
+
+    std::unique_ptr<TFormTrayIcon> StartRecording() {
+        ShellServices services = Services();
+        services.showBalloon = [this](const Balloon& balloon) { balloons.push_back({balloon, desktop.pauses.size()}); };
+        auto form = std::make_unique<TFormTrayIcon>(std::move(services));
+        form->show();
+        desktop.pauses.clear();
+        return form;
+    }
+
+    static std::string Answer200(const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
+    }
+
+    // One notification of the service's answer; `user` is the raw JSON of data.user, or empty
+    // for none.
+    static std::string Note(const std::string& id, const std::string& message, const std::string& user = "",
+                            const std::string& link = "https://harbolt.example/t/1") {
+        return R"({"id":)" + id + R"(,"updated_at":"2024-03-01T10:15:42.000000Z","data":{"message":")" + message +
+               R"(","link":")" + link + "\"" + (user.empty() ? "" : R"(,"user":)" + user) + "}}";
+    }
+
+    static std::string List(const std::vector<std::string>& notes) {
+        std::string joined;
+        for (const auto& note : notes)
+            joined += (joined.empty() ? "" : ",") + note;
+        return R"({"data":[)" + joined + R"(],"meta":{"total":)" + std::to_string(notes.size()) + "}}";
+    }
+
+    static std::vector<std::vector<std::string>> Rows(const TFormTrayIcon& form) {
+        const QTableWidget* grid = form.NotifyList->ui->NotifyGrid;
+        std::vector<std::vector<std::string>> rows;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            rows.emplace_back();
+            for (int column = 0; column < grid->columnCount(); ++column)
+                rows.back().push_back(grid->item(row, column)->text().toStdString());
+        }
+        return rows;
+    }
+
+    std::vector<std::string> BalloonTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& shown : balloons)
+            texts.push_back(shown.balloon.text);
+        return texts;
+    }
+
+    TlsTestServer server;
+    std::vector<ShownBalloon> balloons;
+};

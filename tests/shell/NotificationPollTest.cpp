@@ -1,0 +1,270 @@
+#include "NotificationFixture.h"
+
+#include "ui_uTrayIcon.h"
+
+#include <QCheckBox>
+#include <limits>
+
+namespace {
+
+using Poll = NotificationFixture;
+using Row = std::vector<std::string>;
+
+TEST_F(Poll, AnnouncesAllInOneBalloonAndListsThemInTheServicesOrder) {
+    server.Respond(Answer200(List({Note("3", "<b>Anna</b> hat kommentiert", R"({"name":"Anna"})"),
+                                   Note("1", "Erste"), Note(R"("a-7")", "Dritte")})));
+    auto form = StartRecording();
+    form->IntervalMinutes = 5;
+    form->Timer1Timer();
+
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(server.Requests()[0].starts_with("GET /api/v1/user/notification?api_token=" + std::string(kKey) +
+                                                 " HTTP/1.1\r\n"));
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].balloon.text, "Neue Nachrichten: 3");
+    EXPECT_EQ(balloons[0].balloon.title, "Taskvale-Zaza");
+    EXPECT_EQ(balloons[0].balloon.icon, QSystemTrayIcon::Information);
+    EXPECT_EQ(balloons[0].balloon.timeoutMs, 3000);
+    const std::string link = "https://harbolt.example/t/1";
+    EXPECT_EQ(Rows(*form), (std::vector<Row>{{"2024-03-01T10:15", "Anna Anna hat kommentiert", link, "3"},
+                                              {"2024-03-01T10:15", "Erste", link, "1"},
+                                              {"2024-03-01T10:15", "Dritte", link, "a-7"}}));
+    EXPECT_TRUE(desktop.pauses.empty());
+    EXPECT_TRUE(desktop.errorReports.empty());
+    EXPECT_FALSE(form->NotifyList->isVisible());
+    EXPECT_EQ(form->Timer1->Interval(), 300000);
+}
+
+TEST_F(Poll, EveryMessageGetsItsOwnBalloonAfterThreeSeconds) {
+    server.Respond(Answer200(List({Note("1", "Erste", R"({"name":"<b>Anna</b>"})"), Note("2", "Zweite")})));
+    auto form = StartRecording();
+    form->ShowEveryMessage = true;
+    form->Timer1Timer();
+
+    EXPECT_EQ(desktop.pauses, (std::vector<int>{3000, 3000}));
+    ASSERT_EQ(balloons.size(), 3u);
+    EXPECT_EQ(BalloonTexts(), (std::vector<std::string>{"Neue Nachrichten: 2", "Anna Erste", "Zweite"}));
+    EXPECT_EQ(balloons[1].pausesBefore, 1u);
+    EXPECT_EQ(balloons[2].pausesBefore, 2u);
+    EXPECT_EQ(Rows(*form).size(), 2u);
+}
+
+TEST_F(Poll, SenderNameOnlyFromAUserObjectWithAName) {
+    server.Respond(Answer200(List({
+        Note("1", "benannt", R"({"name":"<b>Anna</b>"})"),
+        Note("2", "ohne Benutzer"),
+        Note("3", "Benutzer null", "null"),
+        Note("4", "Benutzer Text", R"("Anna")"),
+        Note("5", "Benutzer Liste", R"([{"name":"Anna"}])"),
+        Note("6", "Benutzer ohne Namen", R"({"id":4})"),
+        Note("7", "leerer Name", R"({"name":""})"),
+        Note("8", "Zahl als Name", R"({"name":42})"),
+    })));
+    auto form = StartRecording();
+    form->Timer1Timer();
+
+    std::vector<std::string> texts;
+    for (const auto& row : Rows(*form))
+        texts.push_back(row[TFNotyList::kNachricht]);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Anna benannt", "ohne Benutzer", "Benutzer null", "Benutzer Text",
+                                               "Benutzer Liste", "Benutzer ohne Namen", " leerer Name",
+                                               "42 Zahl als Name"}));
+    EXPECT_TRUE(desktop.errorReports.empty());
+}
+
+TEST_F(Poll, NoneLeavesTheRowsAndTwoPollsDoNotDoubleThem) {
+    const std::string two = Answer200(List({Note("1", "Erste"), Note("2", "Zweite")}));
+    server.Respond(two);
+    server.Respond(two);
+    server.Respond(Answer200(R"({"data":[]})"));
+    server.Respond("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+    auto form = StartRecording();
+    form->ui->ChkNachrichten->setChecked(true);
+    form->Timer1Timer();
+    form->NotifyList->hide();
+    form->Timer1Timer();
+    EXPECT_EQ(Rows(*form).size(), 2u);
+    EXPECT_EQ(balloons.size(), 2u) << "every poll announces again";
+
+    form->NotifyList->hide();
+    form->Timer1Timer();
+    form->Timer1Timer();
+    EXPECT_EQ(server.Requests().size(), 4u);
+    EXPECT_EQ(Rows(*form).size(), 2u) << "a poll without notifications leaves the rows alone";
+    EXPECT_EQ(balloons.size(), 2u);
+    EXPECT_FALSE(form->NotifyList->isVisible()) << "nothing is opened without notifications";
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(Poll, KeyMustBeLongerThanFiveCharacters) {
+    struct KeyCase {
+        std::string key;
+        bool requested;
+    };
+    for (const KeyCase& c : {KeyCase{"abcde", false}, KeyCase{"", false}, KeyCase{"abcdef", true}}) {
+        server.Respond(Answer200(List({Note("1", "Erste")})));
+        auto form = StartRecording();
+        desktop.messages.clear();
+        const std::size_t before = server.Requests().size();
+        form->ApiKey = c.key;
+        form->IntervalMinutes = 2;
+        form->Timer1Timer();
+
+        EXPECT_EQ(server.Requests().size() - before, c.requested ? 1u : 0u) << c.key;
+        EXPECT_EQ(desktop.messages,
+                  c.requested ? std::vector<std::string>{} : std::vector<std::string>{"Bitte den API Key Eingeben"});
+        EXPECT_EQ(form->NotifyList->isVisible(), !c.requested) << "the list window follows the message";
+        if (!c.requested)
+            EXPECT_EQ(form->NotifyList->windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
+        EXPECT_EQ(form->Timer1->Interval(), 120000) << "re-armed in both cases";
+        if (c.requested) {
+            ASSERT_FALSE(server.Requests().empty());
+            EXPECT_NE(server.Requests().back().find("api_token=abcdef "), std::string::npos);
+        }
+    }
+}
+
+TEST_F(Poll, CheckedNachrichtenOpensTheWindowWithATaskbarButtonAndItsCaptionAsItWas) {
+    server.Respond(Answer200(List({Note("1", "Erste")})));
+    auto form = StartRecording();
+    form->ui->ChkNachrichten->setChecked(true);
+    form->Timer1Timer();
+
+    EXPECT_TRUE(form->NotifyList->isVisible());
+    EXPECT_TRUE(form->NotifyList->ShowsInTaskBarAlways());
+    EXPECT_EQ(form->NotifyList->parentWidget(), nullptr) << "an owned window has no taskbar button";
+    EXPECT_EQ(form->NotifyList->windowTitle().toStdString(), "Harbolt Nachrichten");
+    EXPECT_EQ(Rows(*form).size(), 1u);
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string body;
+    std::size_t rowsLeft;
+};
+
+class BrokenAnswers : public NotificationFixture, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenAnswers, ReportTheErrorKeepTheIntervalAndGoOn) {
+    server.Respond(Answer200(List({Note("1", "alt"), Note("2", "alt"), Note("3", "alt")})));
+    server.Respond(Answer200(GetParam().body));
+    server.Respond(Answer200(List({Note("1", "wieder da")})));
+    auto form = StartRecording();
+    form->Timer1Timer();
+    ASSERT_EQ(Rows(*form).size(), 3u);
+    const int interval = form->Timer1->Interval();
+    form->IntervalMinutes = 9;
+
+    form->Timer1Timer();
+    EXPECT_EQ(desktop.errorReports.size(), 1u);
+    EXPECT_EQ(desktop.terminations, 0);
+    EXPECT_EQ(form->Timer1->Interval(), interval) << "the failed tick does not re-arm the timer";
+    EXPECT_EQ(Rows(*form).size(), GetParam().rowsLeft);
+
+    form->Timer1Timer();
+    EXPECT_EQ(Rows(*form).size(), 1u) << "the next poll works";
+    EXPECT_EQ(form->Timer1->Interval(), 540000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BrokenAnswers,
+    testing::Values(BrokenCase{"NotJson", R"({"data":[{"id":1,)", 3},
+                    BrokenCase{"WithoutLink", List({Note("1", "gut"), R"({"id":2,"updated_at":"x","data":{"message":"m"}})"}), 1},
+                    BrokenCase{"WithoutData", List({R"({"id":2,"updated_at":"x"})"}), 0},
+                    BrokenCase{"IdNull", List({R"({"id":null,"updated_at":"x","data":{"message":"m","link":"l"}})"}), 0},
+                    BrokenCase{"MessageObject", List({R"({"id":1,"updated_at":"x","data":{"message":{},"link":"l"}})"}), 0},
+                    BrokenCase{"NameNull", List({Note("1", "m", R"({"name":null})")}), 0},
+                    BrokenCase{"NotificationNotAnObject", R"({"data":[7]})", 0}),
+    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Poll, BalloonTextIsCutToTheNotificationAreasLimitAndTheRowKeepsItAll) {
+    const std::string longMessage = std::string(254, 'a') + "\xF0\x9F\x98\x80" + std::string(40, 'b'); // U+1F600
+    server.Respond(Answer200(List({Note("1", longMessage)})));
+    auto form = StartRecording();
+    form->ShowEveryMessage = true;
+    form->BalloonTitle = std::string(70, 't');
+    form->Timer1Timer();
+
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[1].balloon.text, std::string(254, 'a')) << "the surrogate pair is not split";
+    EXPECT_EQ(balloons[1].balloon.title, std::string(63, 't'));
+    EXPECT_EQ(Rows(*form)[0][TFNotyList::kNachricht], longMessage);
+}
+
+TEST(BalloonCut, CountsUtf16CodeUnits) {
+    struct CutCase {
+        std::string text;
+        qsizetype units;
+        std::string cut;
+    };
+    const std::string smile = "\xF0\x9F\x98\x80"; // two code units
+    const CutCase cases[] = {
+        {std::string(255, 'x'), 255, std::string(255, 'x')},
+        {std::string(256, 'x'), 255, std::string(255, 'x')},
+        {"", 255, ""},
+        {std::string(100, 'x') + "\xC3\xA4", 101, std::string(100, 'x') + "\xC3\xA4"}, // ä is one unit
+        {"ab" + smile, 3, "ab"},
+        {"ab" + smile, 4, "ab" + smile},
+        {"a" + smile + "b", 3, "a" + smile},
+    };
+    for (const CutCase& c : cases)
+        EXPECT_EQ(CutToUtf16Units(c.text, c.units), c.cut) << c.text;
+}
+
+TEST_F(Poll, StoredIntervalOfAnySizeReArmsWithoutOverflow) {
+    struct IntervalCase {
+        std::int32_t minutes;
+        int milliseconds;
+    };
+    const int longest = std::numeric_limits<int>::max();
+    const IntervalCase cases[] = {{0, 0},          {1, 60000},        {60, 3600000}, {35791, 2147460000},
+                                  {35792, longest}, {std::numeric_limits<std::int32_t>::max(), longest},
+                                  {-3, 0},          {std::numeric_limits<std::int32_t>::min(), 0}};
+    auto form = StartRecording();
+    form->ApiKey.clear();
+    for (const IntervalCase& c : cases) {
+        form->IntervalMinutes = c.minutes;
+        form->Timer1Timer();
+        EXPECT_EQ(form->Timer1->Interval(), c.milliseconds) << c.minutes;
+    }
+    EXPECT_FALSE(form->Timer1->Counting()) << "interval 0 stops automatic polling";
+}
+
+TEST_F(Poll, MarkReadSendsTheCurrentRowsIdAndReportsAFailure) {
+    server.Respond(Answer200(List({Note("41", "eins"), Note(R"("7 b")", "zwei")})));
+    server.Respond("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+    server.Respond("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    auto form = StartRecording();
+    form->Timer1Timer();
+    form->MenuItem1Click();
+
+    form->NotifyList->ui->BtnRead->click();
+    form->NotifyList->ui->NotifyGrid->setCurrentCell(1, 0);
+    form->NotifyList->ui->BtnRead->click();
+    ASSERT_EQ(server.Requests().size(), 3u);
+    EXPECT_TRUE(server.Requests()[1].starts_with("POST /api/v1/user/notification/41/read?api_token=" +
+                                                 std::string(kKey) + " HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.Requests()[2].starts_with("POST /api/v1/user/notification/7%20b/read?api_token="));
+    EXPECT_TRUE(desktop.messages.empty()) << "a status such as 500 is not reported";
+    EXPECT_EQ(Rows(*form).size(), 2u) << "rows stay until the next poll";
+
+    setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
+    form->NotifyList->ui->BtnRead->click();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(desktop.messages[0].starts_with("File handling error occurred at ASNAR. Details: ESocketError/"))
+        << desktop.messages[0];
+}
+
+TEST_F(Poll, MarkReadNeedsAKeyOfFiveCharactersFromTheWindowsLastShow) {
+    server.Respond(Answer200(List({Note("41", "eins")})));
+    auto form = StartRecording();
+    form->Timer1Timer();
+    form->NotifyList->ui->BtnRead->click();
+    EXPECT_EQ(server.Requests().size(), 1u) << "the window has no key before it is shown";
+    form->ApiKey = "abcd";
+    form->MenuItem1Click();
+    form->NotifyList->ui->BtnRead->click();
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "ShellFixture.h"
+
+#include "platform/Timer.h"
+#include "ui_uTrayIcon.h"
+#include "windows/uLoadForm.h"
+
+#include <QLineEdit>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF";
+const std::string kPrefix = "Taskvale-Setup";
+
+// An executable as an installer leaves it: the key in its file name.
+class KeyInFileName : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        executablePath = (home / "Programme" / (kPrefix + kKey + ".exe")).string();
+        keyFreePath = (home / "Programme" / (kPrefix + ".exe")).string();
+        WriteFile(executablePath, "the program's bytes");
+    }
+
+    static std::optional<std::string> Stored(const char* key, const char* value) {
+        auto store = Store(platform::StoreAccess::Read);
+        if (!store->OpenKeyReadOnly(key) || !store->ValueExists(value))
+            return std::nullopt;
+        return store->ReadString(value);
+    }
+    static std::optional<std::string> StoredExecutable() { return Stored(TFormTrayIcon::kSettingsKey, "executable"); }
+    static std::optional<std::string> StoredAutostart() {
+        return Stored(TFormTrayIcon::kAutostartKey, TFormTrayIcon::kAutostartValue);
+    }
+
+    std::string keyFreePath;
+};
+
+TEST_F(KeyInFileName, StartupTakesTheKeyBeforeSettingsIni) {
+    WriteFile(home / "Programme" / "settings.ini", "[Anwender]\nAPI=key-from-the-ini-file\n");
+    auto form = Start();
+    EXPECT_EQ(form->ApiKey, kKey);
+    EXPECT_EQ(form->ui->EAPI_Key->text().toStdString(), kKey);
+    EXPECT_TRUE(form->KeyFromFileName);
+    EXPECT_TRUE(form->isVisible()) << "the settings page shows the key found";
+}
+
+TEST_F(KeyInFileName, UsableStoredKeyWinsAndSavingDoesNotRelocate) {
+    StoreProtectedKey("a-stored-key-of-some-length");
+    auto form = Start();
+    EXPECT_EQ(form->ApiKey, "a-stored-key-of-some-length");
+    EXPECT_FALSE(form->KeyFromFileName);
+    form->Menu1ItemHideClick();
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_EQ(desktop.terminations, 0);
+    EXPECT_EQ(StoredExecutable(), executablePath);
+}
+
+TEST_F(KeyInFileName, SavingCopiesStartsTheCopyAndEnds) {
+    auto form = Start();
+    form->ui->ButtonOK->click();
+
+    EXPECT_EQ(ReadFile(keyFreePath), "the program's bytes");
+    EXPECT_TRUE(fs::exists(executablePath)) << "the copy deletes the old file, not this process";
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].program, keyFreePath);
+    EXPECT_EQ(launcher.starts[0].arguments, (std::vector<std::string>{"-i", executablePath}));
+    EXPECT_EQ(desktop.terminations, 1);
+    EXPECT_EQ(StoredExecutable(), keyFreePath);
+    EXPECT_EQ(StoredAutostart(), keyFreePath);
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_TRUE(desktop.errorReports.empty());
+}
+
+struct FailureCase {
+    const char* name;
+    bool copyBlocked; // a folder stands where the copy should go; otherwise starting the copy fails
+    bool autostart;
+};
+
+class FailedRelocation : public KeyInFileName, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
+    const FailureCase& c = GetParam();
+    if (c.copyBlocked)
+        fs::create_directories(keyFreePath);
+    launcher.succeed = c.copyBlocked;
+    auto form = Start();
+    form->ui->CheckBox2->setChecked(c.autostart);
+    form->Menu1ItemHideClick();
+
+    EXPECT_EQ(launcher.starts.size(), c.copyBlocked ? 0u : 1u) << "nothing is started after a failed copy";
+    EXPECT_EQ(desktop.terminations, 0);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_NE(desktop.messages[0].find(keyFreePath), std::string::npos) << desktop.messages[0];
+    EXPECT_EQ(StoredExecutable(), executablePath);
+    EXPECT_EQ(StoredAutostart(), c.autostart ? std::optional(executablePath) : std::nullopt);
+    EXPECT_TRUE(form->KeyFromFileName);
+
+    // The next save tries again.
+    fs::remove(keyFreePath);
+    launcher.succeed = true;
+    form->Menu1ItemHideClick();
+    EXPECT_EQ(desktop.terminations, 1);
+    EXPECT_EQ(StoredExecutable(), keyFreePath);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FailedRelocation,
+                         testing::Values(FailureCase{"CopyFails", true, true},
+                                         FailureCase{"StartFails", false, false}),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+struct LeftoverCase {
+    const char* name;
+    std::function<std::string(const fs::path& folder)> arrange; // gives the value of "-i", if any
+    bool leftoverGone;
+};
+
+class LeftoverCleanUp : public ShellFixture, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverCleanUp, OneTickDeletesTheOldFileOrPassesOver) {
+    const fs::path leftover = home / "Programme" / (kPrefix + kKey + ".exe");
+    arguments = {"-i"};
+    if (const std::string value = GetParam().arrange(leftover); !value.empty())
+        arguments.push_back(value);
+    auto form = Start();
+    EXPECT_TRUE(form->TimerDelete->Enabled());
+    EXPECT_EQ(form->TimerDelete->Interval(), 20000);
+    EXPECT_EQ(desktop.pauses.size(), 8u) << "\"Setup Running\" adds one step";
+
+    form->TimerDeleteTimer();
+    EXPECT_FALSE(form->TimerDelete->Enabled());
+    EXPECT_EQ(fs::exists(leftover), !GetParam().leftoverGone);
+    EXPECT_TRUE(fs::exists(executablePath));
+    EXPECT_TRUE(desktop.errorReports.empty());
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LeftoverCleanUp,
+    testing::Values(LeftoverCase{"ExistingFile",
+                                 [](const fs::path& p) {
+                                     WriteFile(p, "old program");
+                                     return p.string();
+                                 },
+                                 true},
+                    LeftoverCase{"MissingFile", [](const fs::path& p) { return p.string(); }, true},
+                    LeftoverCase{"Folder",
+                                 [](const fs::path& p) {
+                                     fs::create_directories(p);
+                                     return p.string();
+                                 },
+                                 false},
+                    LeftoverCase{"NoPath",
+                                 [](const fs::path& p) {
+                                     WriteFile(p, "old program");
+                                     return std::string();
+                                 },
+                                 false}),
+    [](const testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "service/Projectapi.h"
+#include "support/RecordingDesktop.h"
+#include "ui_uNotyList.h"
+#include "windows/uNotyList.h"
+
+#include <QHeaderView>
+#include <QTest>
+#include <array>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NotyList : public testing::Test {
+protected:
+    NotyList() {
+        // A request made by mistake fails at once and shows up as an error report.
+        setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
+        Projectapi::SetMessageBox([this](const std::string& text) { desktop.ShowMessage(text); });
+    }
+    ~NotyList() override { Projectapi::SetMessageBox([](const std::string&) {}); }
+
+    std::string Cell(int row, TFNotyList::Column column) const {
+        const QTableWidgetItem* item = list.ui->NotifyGrid->item(row, column);
+        return item ? item->text().toStdString() : std::string("<no item>");
+    }
+    int Rows() const { return list.ui->NotifyGrid->rowCount(); }
+
+    RecordingDesktop desktop;
+    int refreshes = 0;
+    TFNotyList list{nullptr, desktop, [this] { ++refreshes; }};
+};
+
+struct StripCase {
+    const char* text;
+    const char* stripped;
+};
+
+TEST(StripBold, DeletesAllOpeningTagsBeforeAnyClosingTag) {
+    const StripCase cases[] = {
+        {"<b>Anna</b> hat kommentiert", "Anna hat kommentiert"},
+        {"ohne Tags", "ohne Tags"},
+        {"", ""},
+        {"<B>Anna</B> <i>x</i>", "<B>Anna</B> <i>x</i>"},
+        {"<<b>b>fett", "fett"},             // a "<b>" that a deletion brings together goes too
+        {"<</b>/b>x", "x"},                 // likewise for "</b>"
+        {"<b</b>>x", "<b>x"},               // only made by deleting "</b>": every "<b>" went before
+        {"a<b>b<b>c</b>d</b>e", "abcde"},
+        {"<b>ä</b>€", "ä€"},
+    };
+    for (const StripCase& c : cases)
+        EXPECT_EQ(TFNotyList::StripBold(c.text), c.stripped) << c.text;
+}
+
+TEST_F(NotyList, LaidOutAsTheUserMeetsIt) {
+    EXPECT_EQ(list.windowTitle().toStdString(), "Harbolt Nachrichten");
+    EXPECT_EQ(list.size(), QSize(843, 351));
+    EXPECT_FALSE(list.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(list.windowFlags() & Qt::WindowMinimizeButtonHint);
+    const QTableWidget* grid = list.ui->NotifyGrid;
+    EXPECT_EQ(Rows(), 0);
+    const char* titles[] = {"Datum", "Nachricht", "URL", "ID"};
+    const int widths[] = {175, 648, 6, 5};
+    ASSERT_EQ(grid->columnCount(), 4);
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(grid->horizontalHeaderItem(column)->text().toStdString(), titles[column]);
+        EXPECT_EQ(grid->horizontalHeader()->sectionSize(column), widths[column]) << column;
+    }
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
+    EXPECT_EQ(list.ui->BtnRead->text().toStdString(), "Als gelesen makieren");
+    list.SetVersion("2.0.5");
+    EXPECT_EQ(list.windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
+}
+
+TEST_F(NotyList, AddRowCutsTheDateAndStripsTheText) {
+    list.AddRow("7", "2024-03-01T10:15:42", "<b>Anna</b> hat kommentiert", "https://h.example/t/7");
+    list.AddRow("8", "2024-03-01T10:15", "Zweite", "https://h.example/t/8");
+    list.AddRow("9", "2024", "Kurz", "");
+    ASSERT_EQ(Rows(), 3);
+    const std::vector<std::array<std::string, 4>> expected = {
+        {"2024-03-01T10:15", "Anna hat kommentiert", "https://h.example/t/7", "7"},
+        {"2024-03-01T10:15", "Zweite", "https://h.example/t/8", "8"},
+        {"2024", "Kurz", "", "9"},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(Cell(row, TFNotyList::Column(column)), expected[row][column]) << row << "," << column;
+    EXPECT_EQ(list.ui->NotifyGrid->currentRow(), 0) << "the first notification is the current row";
+
+    list.ClearRows();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(list.ui->NotifyGrid->horizontalHeader()->sectionSize(1), 648) << "columns keep their settings";
+    list.ClearRows();
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(NotyList, OpenHandsOnlyWebAddressesOfTheCurrentRowToTheBrowser) {
+    struct LinkCase {
+        std::string link;
+        bool opened;
+    };
+    const LinkCase cases[] = {
+        {"https://harbolt.example/projects/7", true},
+        {"http://harbolt.example", true},
+        {"HTTPS://harbolt.example:8443/a?b=c#d", true},
+        {"https://user@[::1]/x", true},
+        {"", false},
+        {"file:///etc/passwd", false},
+        {"C:\\Windows\\System32\\calc.exe", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"https:/harbolt.example", false},
+        {"https://", false},
+        {"https://user@/x", false},
+        {"https://:443/x", false},
+        {"https://harbolt.example/a b", false},
+        {"https://harbolt.example/\n", false},
+        {"ftp://harbolt.example/x", false},
+        {"httpx://harbolt.example", false},
+        {"mailto:a@harbolt.example", false},
+    };
+    for (const LinkCase& c : cases) {
+        desktop.openedUrls.clear();
+        list.ClearRows();
+        list.AddRow("1", "2024-03-01T10:15:42", "Nachricht", c.link);
+        list.ui->BtnOpen->click();
+        EXPECT_EQ(desktop.openedUrls, c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{})
+            << c.link;
+    }
+}
+
+TEST_F(NotyList, OpenAndMarkReadActOnTheFocusedRowOfARange) {
+    list.AddRow("1", "d", "eins", "https://h.example/1");
+    list.AddRow("2", "d", "zwei", "https://h.example/2");
+    list.AddRow("3", "d", "drei", "https://h.example/3");
+    list.ui->NotifyGrid->setCurrentCell(2, 1);
+    list.ui->NotifyGrid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 2, 3), true);
+    list.ui->BtnOpen->click();
+    QTest::mouseDClick(list.ui->NotifyGrid->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+    EXPECT_EQ(desktop.openedUrls, (std::vector<std::string>{"https://h.example/3", "https://h.example/3"}))
+        << "the button and a double click below the rows open the current row's link";
+}
+
+TEST_F(NotyList, WithoutADataRowNothingIsOpenedOrMarked) {
+    list.SetApiKey("0123456789");
+    list.ui->BtnOpen->click();
+    list.ui->BtnRead->click();
+    list.AddRow("1", "d", "x", "https://h.example/1");
+    list.ClearRows();
+    list.ui->BtnOpen->click();
+    list.ui->BtnRead->click();
+    EXPECT_TRUE(desktop.openedUrls.empty());
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(NotyList, RefreshRunsThePollAndCloseOnlyHides) {
+    list.AddRow("1", "d", "x", "https://h.example/1");
+    list.show();
+    list.ui->BtnRefresh->click();
+    EXPECT_EQ(refreshes, 1);
+    list.ui->BClose->click();
+    EXPECT_FALSE(list.isVisible());
+    list.close();
+    list.show();
+    EXPECT_EQ(Rows(), 1) << "rows stay for the next time the window is shown";
+}
+
+} // namespace

@@ -44,13 +44,13 @@ bool HasNoBody(int status) { return (status >= 100 && status < 200) || status ==
 
 } // namespace
 
+AnswerReader::AnswerReader(ByteSource& source) : source_(source), readBuffer_(kReadSize, '\0') {}
+
 bool AnswerReader::FillBuffer() {
     buffer_.erase(0, position_);
     position_ = 0;
-    const std::size_t before = buffer_.size();
-    buffer_.resize(before + kReadSize);
-    const std::size_t received = source_.ReadSome(buffer_.data() + before, kReadSize);
-    buffer_.resize(before + received);
+    const std::size_t received = source_.ReadSome(readBuffer_.data(), readBuffer_.size());
+    buffer_.append(readBuffer_.data(), received);
     return received > 0;
 }
 

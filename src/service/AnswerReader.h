@@ -20,7 +20,7 @@ public:
 // the end of the stream. Failures are ServiceErrors of kind "EHTTPClient".
 class AnswerReader {
 public:
-    explicit AnswerReader(ByteSource& source) : source_(source) {}
+    explicit AnswerReader(ByteSource& source);
 
     // Returns the status code; interim 1xx answers are skipped.
     int ReadHead();
@@ -37,7 +37,8 @@ private:
     std::string ReadToEnd();
 
     ByteSource& source_;
-    std::string buffer_;
+    std::string buffer_;     // received, not yet consumed from position_ on
+    std::string readBuffer_; // what one read of the source may fill
     std::size_t position_ = 0;
     std::size_t headBytes_ = 0;
     int status_ = 0;

@@ -8,10 +8,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include <openssl/ssl.h>
 
@@ -32,31 +31,37 @@ RequestTimeouts timeouts;
 
 ServiceError ReadFailure() { return ServiceError("EHTTPClient", "Error reading data from socket"); }
 
-// The I/O of one request. Each step runs as an asynchronous operation bounded by the stream's
-// expiry and is waited for at once: synchronous for the caller, yet never blocked for ever.
+// The I/O of one request. Each step runs as an asynchronous operation and is waited for at
+// once: synchronous for the caller, yet watched by a timer so that it never blocks for ever.
 class Connection : public ByteSource {
 public:
-    explicit Connection(const ServiceAddress& address) : tls_(MakeTlsContext()), stream_(io_, tls_) {
+    explicit Connection(const ServiceAddress& address) : tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_) {
         Open(address);
     }
 
     ~Connection() override {
         error_code ignored;
-        beast::get_lowest_layer(stream_).socket().close(ignored);
+        stream_.lowest_layer().close(ignored);
     }
 
     void WriteHead(const http::request<http::empty_body>& head) {
         error_code ec;
-        Bound(timeouts.noProgress);
-        http::async_write(stream_, head, [&](error_code e, std::size_t) { ec = e; });
+        Watch(timeouts.noProgress);
+        http::async_write(stream_, head, [&](error_code e, std::size_t) { Done(ec, e); });
         Run();
         ThrowOnWriteFailure(ec);
     }
 
     void Write(std::string_view bytes) {
         error_code ec;
-        Bound(timeouts.noProgress);
-        asio::async_write(stream_, asio::buffer(bytes.data(), bytes.size()), [&](error_code e, std::size_t) { ec = e; });
+        Watch(timeouts.noProgress);
+        // Each partial write counts as progress, so only a write that moves nothing times out.
+        const auto countProgress = [this](const error_code& e, std::size_t) -> std::size_t {
+            ++progress_;
+            return e ? 0 : kMaxWritePiece;
+        };
+        asio::async_write(stream_, asio::buffer(bytes.data(), bytes.size()), countProgress,
+                          [&](error_code e, std::size_t) { Done(ec, e); });
         Run();
         ThrowOnWriteFailure(ec);
     }
@@ -64,9 +69,9 @@ public:
     std::size_t ReadSome(char* data, std::size_t size) override {
         error_code ec;
         std::size_t received = 0;
-        Bound(timeouts.noProgress);
+        Watch(timeouts.noProgress);
         stream_.async_read_some(asio::buffer(data, size), [&](error_code e, std::size_t n) {
-            ec = e;
+            Done(ec, e);
             received = n;
         });
         Run();
@@ -82,12 +87,14 @@ public:
     void Close() {
         // The answer is complete; a peer that fumbles the TLS close cannot spoil it.
         error_code ignored;
-        Bound(timeouts.noProgress);
-        stream_.async_shutdown([&](error_code e) { ignored = e; });
+        Watch(timeouts.noProgress);
+        stream_.async_shutdown([&](error_code e) { Done(ignored, e); });
         Run();
     }
 
 private:
+    static constexpr std::size_t kMaxWritePiece = 64 * 1024;
+
     static ssl::context MakeTlsContext() {
         const auto failure = [] { return ServiceError("EInOutError", "Could not initialize OpenSSL library"); };
         if (OPENSSL_init_ssl(0, nullptr) != 1)
@@ -116,16 +123,20 @@ private:
             SSL_set1_host(stream_.native_handle(), address.host.c_str()) != 1)
             throw ConnectFailure(address);
 
-        Bound(timeouts.connect);
-        beast::get_lowest_layer(stream_).async_connect(endpoints, [&](error_code e, const tcp::endpoint&) { ec = e; });
+        // One bound for TCP and TLS together: nothing counts as progress while connecting.
+        Watch(timeouts.connect);
+        asio::async_connect(stream_.lowest_layer(), endpoints, [&](error_code e, const tcp::endpoint&) {
+            ec = e;
+            if (!ec) {
+                // The head, the part header and the closing boundary are small writes of their
+                // own; Nagle's algorithm would hold each back until the last is acknowledged.
+                stream_.lowest_layer().set_option(tcp::no_delay(true), ec);
+                stream_.async_handshake(ssl::stream_base::client, [&](error_code e) { Done(ec, e); });
+            } else {
+                Done(ec, e);
+            }
+        });
         Run();
-        if (!ec) {
-            // The head, the part header and the closing boundary are small writes of their own;
-            // Nagle's algorithm would hold each back until the previous one is acknowledged.
-            beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ec);
-            stream_.async_handshake(ssl::stream_base::client, [&](error_code e) { ec = e; });
-            Run();
-        }
         if (ec)
             throw ConnectFailure(address);
     }
@@ -134,14 +145,33 @@ private:
         return ServiceError("ESocketError", "Connect to " + address.HostAndPort() + " failed.");
     }
 
-    static void ThrowOnWriteFailure(const error_code& ec) {
-        if (ec == beast::error::timeout)
+    void ThrowOnWriteFailure(const error_code& ec) const {
+        if (timedOut_)
             throw ReadFailure();
         if (ec)
             throw ServiceError("EHTTPClient", "Error writing data to socket");
     }
 
-    void Bound(std::chrono::milliseconds bound) { beast::get_lowest_layer(stream_).expires_after(bound); }
+    // Closes the socket when `bound` passes without progress, which ends the pending operation
+    // with an error. Re-arming only when the bound passes keeps timers off the path of every
+    // TLS record of a large upload.
+    void Watch(std::chrono::milliseconds bound) {
+        watchdog_.expires_after(bound);
+        watchdog_.async_wait([this, bound, seen = progress_](error_code e) {
+            if (e)
+                return;
+            if (progress_ != seen)
+                return Watch(bound);
+            timedOut_ = true;
+            error_code ignored;
+            stream_.lowest_layer().close(ignored);
+        });
+    }
+
+    void Done(error_code& result, const error_code& e) {
+        result = e;
+        watchdog_.cancel();
+    }
 
     void Run() {
         io_.restart();
@@ -150,7 +180,10 @@ private:
 
     asio::io_context io_;
     ssl::context tls_;
-    beast::ssl_stream<beast::tcp_stream> stream_;
+    ssl::stream<tcp::socket> stream_;
+    asio::steady_timer watchdog_;
+    std::uint64_t progress_ = 0;
+    bool timedOut_ = false;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "windows/uNotyList.h"
 
 #include "platform/WebAddress.h"
+#include "windows/NotifyGridRows.h"
 #include "service/Projectapi.h"
 #include "ui_uNotyList.h"
 
@@ -28,8 +29,10 @@ void DeleteAll(std::string& text, const std::string& tag) {
 TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, std::function<void()> refresh)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TFNotyList>()), desktop_(desktop), refresh_(std::move(refresh)) {
+      ui(std::make_unique<Ui::TFNotyList>()), rows_(new NotifyGridRows(this)), desktop_(desktop),
+      refresh_(std::move(refresh)) {
     ui->setupUi(this);
+    ui->NotifyGrid->setModel(rows_);
     resize(843, 351);
     setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
     SetUpGrid();
@@ -83,20 +86,16 @@ void TFNotyList::SetVersion(const std::string& version) {
 }
 
 void TFNotyList::ClearRows() {
-    ui->NotifyGrid->setRowCount(0);
+    rows_->Clear();
 }
 
 void TFNotyList::AddRow(const std::string& id, const std::string& date, const std::string& text,
                         const std::string& link) {
-    QTableWidget* grid = ui->NotifyGrid;
-    const int row = grid->rowCount();
-    grid->insertRow(row);
-    const std::string cells[] = {date.substr(0, kDateLength), StripBold(text), link, id};
-    for (int column = 0; column < 4; ++column)
-        grid->setItem(row, column, new QTableWidgetItem(QString::fromStdString(cells[column])));
+    rows_->Append({QString::fromStdString(date.substr(0, kDateLength)), QString::fromStdString(StripBold(text)),
+                   QString::fromStdString(link), QString::fromStdString(id)});
     // Open and mark read act on the current row; after a refill that is the first notification.
-    if (grid->currentRow() < 0)
-        grid->setCurrentCell(row, 0);
+    if (!ui->NotifyGrid->currentIndex().isValid())
+        ui->NotifyGrid->setCurrentIndex(rows_->index(rows_->rowCount() - 1, kDatum));
 }
 
 std::string TFNotyList::StripBold(const std::string& text) {
@@ -118,12 +117,19 @@ void TFNotyList::SetShowInTaskBarAlways() {
         show();
 }
 
+int TFNotyList::DataRowCount() const {
+    return rows_->rowCount();
+}
+
+std::string TFNotyList::Cell(int row, int column) const {
+    return rows_->Cell(row, column).toStdString();
+}
+
 std::optional<std::string> TFNotyList::CurrentRowCell(Column column) const {
-    const int row = ui->NotifyGrid->currentRow();
-    if (row < 0)
+    const QModelIndex current = ui->NotifyGrid->currentIndex();
+    if (!current.isValid())
         return std::nullopt;
-    const QTableWidgetItem* item = ui->NotifyGrid->item(row, column);
-    return item ? item->text().toStdString() : std::string();
+    return Cell(current.row(), column);
 }
 
 void TFNotyList::NotifyGridDblClick() {

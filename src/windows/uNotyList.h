@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+class NotifyGridRows;
 namespace Ui {
 class TFNotyList;
 }
@@ -27,6 +28,9 @@ public:
     void ClearRows();
     void AddRow(const std::string& id, const std::string& date, const std::string& text, const std::string& link);
     static std::string StripBold(const std::string& text);
+
+    int DataRowCount() const;
+    std::string Cell(int row, int column) const;
 
     // Gives the window a taskbar button of its own. A window owned by the main window has
     // none, so it leaves the Qt parent; the main window still frees it.
@@ -52,6 +56,7 @@ private:
     // The cell of the current row, or nothing while the grid has no data row.
     std::optional<std::string> CurrentRowCell(Column column) const;
 
+    NotifyGridRows* rows_;
     platform::Desktop& desktop_;
     std::function<void()> refresh_;
     std::string ApiKey;

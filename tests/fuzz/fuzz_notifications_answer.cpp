@@ -1,6 +1,7 @@
-// The notifications answer as ApiGetNotifications checks it.
+// The notifications answer as ApiGetNotifications checks it, and then as the poll reads it.
 #include "service/ServiceAnswers.h"
 #include "service/ServiceError.h"
+#include "shell/NotificationsAnswer.h"
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string result = Projectapi::CheckedNotificationsAnswer(answer);
         if (result != "none" && result != answer)
             __builtin_trap();
+        if (result != "none") {
+            const NotificationsAnswer notifications(result);
+            for (std::size_t i = 0; i < notifications.Count(); ++i)
+                (void)notifications.At(i);
+        }
     } catch (const Projectapi::ServiceError&) {
     }
     return 0;

@@ -8,10 +8,29 @@
 #include "ui_uNotyList.h"
 #include "windows/uNotyList.h"
 
-#include <QTableWidget>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+inline std::string Answer200(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// One notification of the service's answer; `user` is the raw JSON of data.user, or empty
+// for none.
+inline std::string Note(const std::string& id, const std::string& message, const std::string& user = "",
+                        const std::string& link = "https://harbolt.example/t/1") {
+    return R"({"id":)" + id + R"(,"updated_at":"2024-03-01T10:15:42.000000Z","data":{"message":")" + message +
+           R"(","link":")" + link + "\"" + (user.empty() ? "" : R"(,"user":)" + user) + "}}";
+}
+
+inline std::string List(const std::vector<std::string>& notes) {
+    std::string joined;
+    for (const auto& note : notes)
+        joined += (joined.empty() ? "" : ",") + note;
+    return R"({"data":[)" + joined + R"(],"meta":{"total":)" + std::to_string(notes.size()) + "}}";
+}
 
 // A main window started with a stored key against the local TLS server, with its balloons
 // recorded together with the number of pauses made before each.
@@ -39,33 +58,12 @@ protected:
         return form;
     }
 
-    static std::string Answer200(const std::string& body) {
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\n\r\n" + body;
-    }
-
-    // One notification of the service's answer; `user` is the raw JSON of data.user, or empty
-    // for none.
-    static std::string Note(const std::string& id, const std::string& message, const std::string& user = "",
-                            const std::string& link = "https://harbolt.example/t/1") {
-        return R"({"id":)" + id + R"(,"updated_at":"2024-03-01T10:15:42.000000Z","data":{"message":")" + message +
-               R"(","link":")" + link + "\"" + (user.empty() ? "" : R"(,"user":)" + user) + "}}";
-    }
-
-    static std::string List(const std::vector<std::string>& notes) {
-        std::string joined;
-        for (const auto& note : notes)
-            joined += (joined.empty() ? "" : ",") + note;
-        return R"({"data":[)" + joined + R"(],"meta":{"total":)" + std::to_string(notes.size()) + "}}";
-    }
-
     static std::vector<std::vector<std::string>> Rows(const TFormTrayIcon& form) {
-        const QTableWidget* grid = form.NotifyList->ui->NotifyGrid;
         std::vector<std::vector<std::string>> rows;
-        for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int row = 0; row < form.NotifyList->DataRowCount(); ++row) {
             rows.emplace_back();
-            for (int column = 0; column < grid->columnCount(); ++column)
-                rows.back().push_back(grid->item(row, column)->text().toStdString());
+            for (int column = 0; column < 4; ++column)
+                rows.back().push_back(form.NotifyList->Cell(row, column));
         }
         return rows;
     }

@@ -114,8 +114,9 @@ TEST_F(Poll, KeyMustBeLongerThanFiveCharacters) {
         EXPECT_EQ(desktop.messages,
                   c.requested ? std::vector<std::string>{} : std::vector<std::string>{"Bitte den API Key Eingeben"});
         EXPECT_EQ(form->NotifyList->isVisible(), !c.requested) << "the list window follows the message";
-        if (!c.requested)
+        if (!c.requested) {
             EXPECT_EQ(form->NotifyList->windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
+        }
         EXPECT_EQ(form->Timer1->Interval(), 120000) << "re-armed in both cases";
         if (c.requested) {
             ASSERT_FALSE(server.Requests().empty());
@@ -239,7 +240,7 @@ TEST_F(Poll, MarkReadSendsTheCurrentRowsIdAndReportsAFailure) {
     form->MenuItem1Click();
 
     form->NotifyList->ui->BtnRead->click();
-    form->NotifyList->ui->NotifyGrid->setCurrentCell(1, 0);
+    form->NotifyList->ui->NotifyGrid->setCurrentIndex(form->NotifyList->ui->NotifyGrid->model()->index(1, 0));
     form->NotifyList->ui->BtnRead->click();
     ASSERT_EQ(server.Requests().size(), 3u);
     EXPECT_TRUE(server.Requests()[1].starts_with("POST /api/v1/user/notification/41/read?api_token=" +

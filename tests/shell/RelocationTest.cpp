@@ -81,6 +81,10 @@ struct FailureCase {
     bool autostart;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FailedRelocation : public KeyInFileName, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
@@ -118,6 +122,10 @@ struct LeftoverCase {
     std::function<std::string(const fs::path& folder)> arrange; // gives the value of "-i", if any
     bool leftoverGone;
 };
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LeftoverCleanUp : public ShellFixture, public testing::WithParamInterface<LeftoverCase> {};
 

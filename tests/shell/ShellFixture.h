@@ -13,7 +13,7 @@
 // A main window started against a real per-user store and real data protection in a
 // temporary home, with the executable "installed" in a folder of its own there.
 class ShellFixture : public testing::Test {
-protected:
+public: // table-driven cases arrange the fixture from outside it
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);

@@ -4,7 +4,8 @@
 #include "windows/uNotyList.h"
 
 #include <QHeaderView>
-#include <QTest>
+#include <QApplication>
+#include <QMouseEvent>
 #include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -20,11 +21,8 @@ protected:
     }
     ~NotyList() override { Projectapi::SetMessageBox([](const std::string&) {}); }
 
-    std::string Cell(int row, TFNotyList::Column column) const {
-        const QTableWidgetItem* item = list.ui->NotifyGrid->item(row, column);
-        return item ? item->text().toStdString() : std::string("<no item>");
-    }
-    int Rows() const { return list.ui->NotifyGrid->rowCount(); }
+    int Rows() const { return list.DataRowCount(); }
+    int CurrentRow() const { return list.ui->NotifyGrid->currentIndex().row(); }
 
     RecordingDesktop desktop;
     int refreshes = 0;
@@ -57,13 +55,13 @@ TEST_F(NotyList, LaidOutAsTheUserMeetsIt) {
     EXPECT_EQ(list.size(), QSize(843, 351));
     EXPECT_FALSE(list.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(list.windowFlags() & Qt::WindowMinimizeButtonHint);
-    const QTableWidget* grid = list.ui->NotifyGrid;
+    const QTableView* grid = list.ui->NotifyGrid;
     EXPECT_EQ(Rows(), 0);
     const char* titles[] = {"Datum", "Nachricht", "URL", "ID"};
     const int widths[] = {175, 648, 6, 5};
-    ASSERT_EQ(grid->columnCount(), 4);
+    ASSERT_EQ(grid->model()->columnCount(), 4);
     for (int column = 0; column < 4; ++column) {
-        EXPECT_EQ(grid->horizontalHeaderItem(column)->text().toStdString(), titles[column]);
+        EXPECT_EQ(grid->model()->headerData(column, Qt::Horizontal).toString().toStdString(), titles[column]);
         EXPECT_EQ(grid->horizontalHeader()->sectionSize(column), widths[column]) << column;
     }
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -85,11 +83,12 @@ TEST_F(NotyList, AddRowCutsTheDateAndStripsTheText) {
     };
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 4; ++column)
-            EXPECT_EQ(Cell(row, TFNotyList::Column(column)), expected[row][column]) << row << "," << column;
-    EXPECT_EQ(list.ui->NotifyGrid->currentRow(), 0) << "the first notification is the current row";
+            EXPECT_EQ(list.Cell(row, column), expected[row][column]) << row << "," << column;
+    EXPECT_EQ(CurrentRow(), 0) << "the first notification is the current row";
 
     list.ClearRows();
     EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(CurrentRow(), -1);
     EXPECT_EQ(list.ui->NotifyGrid->horizontalHeader()->sectionSize(1), 648) << "columns keep their settings";
     list.ClearRows();
     EXPECT_EQ(Rows(), 0);
@@ -134,10 +133,16 @@ TEST_F(NotyList, OpenAndMarkReadActOnTheFocusedRowOfARange) {
     list.AddRow("1", "d", "eins", "https://h.example/1");
     list.AddRow("2", "d", "zwei", "https://h.example/2");
     list.AddRow("3", "d", "drei", "https://h.example/3");
-    list.ui->NotifyGrid->setCurrentCell(2, 1);
-    list.ui->NotifyGrid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 2, 3), true);
+    QAbstractItemModel* model = list.ui->NotifyGrid->model();
+    list.ui->NotifyGrid->setCurrentIndex(model->index(2, 1));
+    list.ui->NotifyGrid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 3)),
+                                                  QItemSelectionModel::Select);
     list.ui->BtnOpen->click();
-    QTest::mouseDClick(list.ui->NotifyGrid->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+    QWidget* viewport = list.ui->NotifyGrid->viewport();
+    const QPointF below(5, viewport->height() - 2);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, below, viewport->mapToGlobal(below), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &doubleClick);
     EXPECT_EQ(desktop.openedUrls, (std::vector<std::string>{"https://h.example/3", "https://h.example/3"}))
         << "the button and a double click below the rows open the current row's link";
 }

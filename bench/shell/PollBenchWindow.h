@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/DataProtection.h"
+#include "platform/SettingsStore.h"
+#include "platform/Timer.h"
+#include "shell/uTrayIcon.h"
+#include "support/RecordingDesktop.h"
+#include "support/TempFolder.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// The main window, started in a temporary home with recording desktop edges and balloons that
+// go nowhere; its timer is stopped so that only the benchmark polls.
+class PollBenchWindow {
+public:
+    explicit PollBenchWindow(const std::string& apiKey) {
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        protection_ = platform::CreateUserDataProtection();
+        ShellServices services;
+        services.openStore = [](platform::StoreAccess access) {
+            return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
+        };
+        services.protection = protection_.get();
+        services.desktop = &desktop;
+        services.launcher = &launcher_;
+        services.executablePath = (home / "taskvale-zaza").string();
+        services.showBalloon = [](const Balloon&) {};
+        form = std::make_unique<TFormTrayIcon>(std::move(services));
+        form->Timer1->SetEnabled(false);
+        form->ApiKey = apiKey;
+    }
+
+    TempFolder home;
+    RecordingDesktop desktop;
+    std::unique_ptr<TFormTrayIcon> form;
+
+private:
+    std::unique_ptr<platform::DataProtection> protection_;
+    RecordingLauncher launcher_;
+};
+
+inline std::string Answer200(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// A notifications answer with `count` notifications that look like the service's.
+inline std::string NotificationsBody(int count) {
+    std::string body = R"({"data":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            body += ',';
+        const std::string id = std::to_string(100000 + i);
+        body += R"({"id":)" + id + R"(,"type":"App\\Notifications\\TaskCommented","updated_at":"2024-03-01T10:15:42.000000Z",)"
+                R"("data":{"message":"hat die Aufgabe <b>Angebot )" + id + R"(</b> kommentiert",)"
+                R"("link":"https://harbolt.example/projects/7/tasks/)" + id + R"(","user":{"id":12,"name":"<b>Anna Berg</b>"}}})";
+    }
+    return body + R"(],"meta":{"total":)" + std::to_string(count) + "}}";
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the benchmarks into build/ (or BUILD_DIR) and runs them; they print figures and
+# assert nothing. Each entry of `benches` is a program path relative to the build folder,
+# followed by its arguments. BENCH_UPLOAD_MIB sets the size of the upload benchmark's file.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build}
+
+benches=(
+    "bench/service/notifications_parse_bench"
+    "bench/service/service_request_bench"
+)
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build_dir" -G Ninja >/dev/null
+targets=()
+for bench in "${benches[@]}"; do
+    program=${bench%% *}
+    targets+=("${program##*/}")
+done
+cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
+
+for bench in "${benches[@]}"; do
+    echo "== $bench"
+    # Word splitting is wanted: an entry is a program and its arguments.
+    # shellcheck disable=SC2086
+    "$build_dir"/$bench
+done

@@ -1,0 +1,48 @@
+#include "DesktopSession.h"
+
+#include "SandboxServer.h"
+
+#include <fstream>
+
+namespace desktop {
+
+std::filesystem::path RunFolder(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(TASKVALE_DESKTOP_RUNS) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::filesystem::path ProgramUnderTest() { return TASKVALE_PROGRAM; }
+
+std::filesystem::path ConfigHome(const std::filesystem::path& folder) { return folder / "config"; }
+
+ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbox::SandboxServer& sandbox,
+                                     const std::filesystem::path& folder, const std::filesystem::path& executable,
+                                     const std::vector<std::string>& arguments) {
+    std::filesystem::create_directories(folder / "home");
+    ChildProcess::Options options;
+    options.arguments = {executable.string()};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = desktop.Environment();
+    options.environment.insert({{"HOME", (folder / "home").string()},
+                                {"XDG_CONFIG_HOME", ConfigHome(folder).string()},
+                                {"XDG_DATA_HOME", (folder / "data").string()},
+                                {"TASKVALE_SERVICE_URL", sandbox.BaseAddress()},
+                                {"SSL_CERT_FILE", sandbox.AuthorityFile().string()}});
+    // Without a session bus Qt docks its icon in the X tray host, as on a plain X desktop.
+    options.unsetEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SESSION_MANAGER",
+                                "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORMTHEME"};
+    options.output = folder / "program.log";
+    return options;
+}
+
+void StoreUsableKey(const std::filesystem::path& folder, bool openListAfterPoll) {
+    std::filesystem::create_directories(ConfigHome(folder) / "Brevant");
+    std::ofstream(ConfigHome(folder) / "Brevant" / "Taskvale.json")
+        << R"({"Software\\Brevant\\Taskvale": {"API-Key": {"type": "REG_SZ", "data": ")"
+        << sandbox::SandboxService::kDemoApiKey << R"("}, "Tray_OpenEveryUpdate": {"type": "REG_DWORD", "data": )"
+        << (openListAfterPoll ? 1 : 0) << "}}}";
+}
+
+} // namespace desktop

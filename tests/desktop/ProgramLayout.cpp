@@ -1,0 +1,64 @@
+#include "ProgramLayout.h"
+
+#include "support/RecordingDesktop.h"
+#include "ui_uNotyList.h"
+#include "windows/XMLUploader.h"
+#include "windows/uNotyList.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace desktop {
+
+namespace {
+
+template <typename Window> void LayOut(Window& window) {
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    QApplication::processEvents();
+}
+
+QPoint Center(const QWidget* widget, const QWidget* window) { return widget->mapTo(window, widget->rect().center()); }
+
+QPoint CellCenter(const QTableWidget* grid, int row, int column, const QWidget* window) {
+    const QRect cell = grid->visualItemRect(grid->item(row, column));
+    return grid->viewport()->mapTo(window, cell.center());
+}
+
+} // namespace
+
+ListWindowLayout ListWindowLayout::Of(int rows) {
+    RecordingDesktop recorder;
+    TFNotyList list(nullptr, recorder, {});
+    for (int row = 0; row < rows; ++row)
+        list.AddRow(std::to_string(row), "2024-05-14 09:31:07", "Nachricht", "https://localhost/");
+    LayOut(list);
+    ListWindowLayout layout;
+    layout.size = list.size();
+    for (int row = 0; row < rows; ++row)
+        layout.datumCells.push_back(CellCenter(list.ui->NotifyGrid, row, TFNotyList::kDatum, &list));
+    layout.read = Center(list.ui->BtnRead, &list);
+    layout.refresh = Center(list.ui->BtnRefresh, &list);
+    return layout;
+}
+
+UploadDialogLayout UploadDialogLayout::Of(const std::vector<std::pair<std::string, std::string>>& companies) {
+    RecordingDesktop recorder;
+    TFormXMLUpload dialog(recorder);
+    for (const auto& [id, name] : companies) {
+        const int row = dialog.StringGrid1->rowCount();
+        dialog.StringGrid1->insertRow(row);
+        dialog.StringGrid1->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(id)));
+        dialog.StringGrid1->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(name)));
+    }
+    LayOut(dialog);
+    UploadDialogLayout layout;
+    layout.size = dialog.size();
+    for (int row = 0; row < static_cast<int>(companies.size()); ++row)
+        layout.nameCells.push_back(CellCenter(dialog.StringGrid1, row, 1, &dialog));
+    layout.ok = Center(dialog.ButtonOK, &dialog);
+    return layout;
+}
+
+} // namespace desktop

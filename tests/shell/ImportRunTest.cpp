@@ -1,0 +1,110 @@
+#include "ShellFixture.h"
+
+#include "platform/Timer.h"
+#include "service/Projectapi.h"
+#include "support/TlsTestServer.h"
+#include "windows/XMLUploader.h"
+#include "windows/uLoadForm.h"
+#include "windows/uNotyList.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+
+namespace {
+
+std::string HttpAnswer(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Start-up with the option "tevraxml", the key coming from settings.ini.
+class ImportRun : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
+        server.RespondWith([this](const std::string&) { return companiesAnswer; });
+        importFile = (home / "Export" / "Projekt.velta").string();
+        WriteFile(importFile, "<projekt/>");
+    }
+    void KeyInIni(const std::string& key) {
+        WriteFile(std::filesystem::path(executablePath).parent_path() / "settings.ini", "[Anwender]\nAPI=" + key);
+    }
+
+    TlsTestServer server;
+    std::string importFile;
+    std::string companiesAnswer = HttpAnswer(R"({"data":[{"id":12,"name":"Brevant GmbH"},{"id":13,"name":"Zwei"}]})");
+};
+
+struct RunCase {
+    const char* name;
+    std::string key;
+    std::function<std::vector<std::string>(const std::string& importFile)> arguments;
+    bool imports;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ImportRunCases : public ImportRun, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(ImportRunCases, ShowsTheDialogOnlyForAFileAndAUsableKey) {
+    const RunCase& c = GetParam();
+    KeyInIni(c.key);
+    arguments = c.arguments(importFile);
+    auto form = Start();
+
+    ASSERT_TRUE(form->FormXMLUpload) << "the dialog is created in every import run";
+    EXPECT_EQ(form->FormXMLUpload->isVisible(), c.imports);
+    EXPECT_EQ(form->Timer1->Enabled(), !c.imports) << "no polling during an import";
+    EXPECT_EQ(desktop.messages, c.messages);
+    EXPECT_FALSE(form->LoadForm->isVisible());
+    if (c.imports) {
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0].rfind("GET /api/v1/company?api_token=" + c.key + " ", 0), 0u);
+        EXPECT_EQ(form->FormXMLUpload->GetApiKey(), c.key);
+        EXPECT_EQ(form->FormXMLUpload->windowTitle().toStdString(), "VELTA Uploader 2.0.5");
+        EXPECT_TRUE(form->FormXMLUpload->ButtonOK->isEnabled());
+    } else {
+        EXPECT_TRUE(server.Requests().empty());
+    }
+    EXPECT_TRUE(desktop.errorReports.empty());
+}
+
+const auto kShortForm = [](const std::string& file) { return std::vector<std::string>{"-tevraxml", file}; };
+
+INSTANTIATE_TEST_SUITE_P(
+    , ImportRunCases,
+    testing::Values(
+        RunCase{"KeyOf6Characters", "abcdef", kShortForm, true, {}},
+        RunCase{"LongForm", "abcdef",
+                [](const std::string& file) { return std::vector<std::string>{"--tevraxml=" + file}; }, true, {}},
+        RunCase{"KeyOf5Characters", "abcde", kShortForm, false, {"Bitte den API Key für den Zugriff konfigurieren"}},
+        RunCase{"MissingFile", "abcdef", [](const std::string& file) { return kShortForm(file + ".fehlt"); }, false,
+                {}},
+        RunCase{"FolderInsteadOfAFile", "abcdef",
+                [](const std::string& file) {
+                    return kShortForm(std::filesystem::path(file).parent_path().string());
+                },
+                false, {}},
+        RunCase{"NoFileNamed", "abcdef", [](const std::string&) { return std::vector<std::string>{"-tevraxml"}; },
+                false, {}}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ImportRun, CompanyAnswerThatIsNotJsonIsReportedAndStartupGoesOn) {
+    companiesAnswer = HttpAnswer("<html>Wartung</html>");
+    KeyInIni("abcdef");
+    arguments = {"-tevraxml", importFile};
+    auto form = Start();
+
+    EXPECT_EQ(desktop.errorReports.size(), 1u);
+    EXPECT_EQ(form->LoadForm->Text(), "Lade Anwendung");
+    EXPECT_TRUE(form->NotifyList) << "start-up reached its end";
+    EXPECT_TRUE(form->FormXMLUpload->LabelLoading->isVisible()) << "the query stopped where the error came";
+    EXPECT_EQ(desktop.terminations, 0);
+}
+
+} // namespace

@@ -9,6 +9,8 @@ build_dir=${BUILD_DIR:-$root/build}
 benches=(
     "bench/service/notifications_parse_bench"
     "bench/service/service_request_bench"
+    "bench/shell/shell_poll_bench"
+    "bench/shell/shell_poll_soak"
 )
 
 bash "$root/scripts/install-deps.sh"
@@ -26,3 +28,7 @@ for bench in "${benches[@]}"; do
     # shellcheck disable=SC2086
     "$build_dir"/$bench
 done
+
+# Start-up to the tray and idle memory on a virtual display, beside another Qt tray program.
+echo "== bench/desktop/tray_start_bench.sh"
+bash "$root/bench/desktop/tray_start_bench.sh" "$build_dir"

@@ -21,11 +21,16 @@ program=$build_dir/taskvale-zaza
 sandbox=$build_dir/tools/sandbox/harbolt-sandbox
 demo_key=DemoSandboxKey0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
 
-cmake --build "$build_dir" --target taskvale-zaza harbolt-sandbox >/dev/null
+if ! cmake --build "$build_dir" --target taskvale-zaza harbolt-sandbox >"${TMPDIR:-/tmp}/tray-bench-build.log" 2>&1; then
+    cat "${TMPDIR:-/tmp}/tray-bench-build.log" >&2
+    exit 1
+fi
 for peer in "${peers[@]}"; do
     if ! command -v "$peer" >/dev/null; then
         echo "tray bench: installing $peer from Debian's packages"
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$peer" >/dev/null
+        sudo=
+        [[ $(id -u) -ne 0 ]] && sudo=sudo
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$peer" >/dev/null
     fi
 done
 
@@ -87,9 +92,10 @@ measure() {
             local line
             line=$(grep ' GET /api/v1/user/notification ' "$work/sandbox.log" | sed -n "$((polls_before + 1))p")
             if [[ -n $line ]]; then
-                local at
-                at=$(awk '{ printf "%d", $2 * 1000 }' <<<"$line")
-                poll=$((at - start))
+                # The sandbox stamps each request as seconds.milliseconds since the epoch.
+                local stamp
+                stamp=$(awk '{ print $2 }' <<<"$line")
+                poll=$((10#${stamp/./} - start))
                 break
             fi
             sleep 0.02

@@ -15,10 +15,11 @@ int main() {
     for (int i = 0; i < kNotifications; ++i) {
         if (i > 0)
             answer += ',';
-        answer += R"({"id":)" + std::to_string(100000 + i) +
-                  R"(,"updated_at":"2024-01-02 10:00:00","data":{"message":"Aufgabe )" + std::to_string(i) +
-                  R"( wurde ge\u00e4ndert: Entwurf der Fassade pr\u00fcfen","link":"https://harbolt.example/projects/42/tasks/)" +
-                  std::to_string(i) + R"(","user":{"name":"Anna M\u00fcller"}}})";
+        answer +=
+            R"({"id":)" + std::to_string(100000 + i) +
+            R"(,"updated_at":"2024-01-02 10:00:00","data":{"message":"Aufgabe )" + std::to_string(i) +
+            R"( wurde ge\u00e4ndert: Entwurf der Fassade pr\u00fcfen","link":"https://harbolt.example/projects/42/tasks/)" +
+            std::to_string(i) + R"(","user":{"name":"Anna M\u00fcller"}}})";
     }
     answer += R"(],"meta":{"total":10000}})";
 
@@ -33,7 +34,8 @@ int main() {
         milliseconds.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
     }
     std::sort(milliseconds.begin(), milliseconds.end());
-    std::printf("notifications answer check, %d notifications (%.1f MiB), median of %d: %.2f ms (min %.2f ms)\n",
-                kNotifications, answer.size() / (1024.0 * 1024.0), kRounds, milliseconds[kRounds / 2],
-                milliseconds.front());
+    std::printf(
+        "notifications answer check, %d notifications (%.1f MiB), median of %d: %.2f ms (min %.2f ms)\n",
+        kNotifications, answer.size() / (1024.0 * 1024.0), kRounds, milliseconds[kRounds / 2],
+        milliseconds.front());
 }

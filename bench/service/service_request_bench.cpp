@@ -4,9 +4,9 @@
 #include "support/TlsTestServer.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,11 +66,12 @@ double Median(std::vector<double> values) {
 }
 
 void CompareNotificationRequests(TlsTestServer& server) {
-    const std::string body = R"({"data":[{"id":7,"updated_at":"2024-01-02 10:00:00","data":{"message":"Hallo",)"
-                             R"("link":"https://harbolt.example/p/7","user":{"name":"Anna"}}}]})";
+    const std::string body =
+        R"({"data":[{"id":7,"updated_at":"2024-01-02 10:00:00","data":{"message":"Hallo",)"
+        R"("link":"https://harbolt.example/p/7","user":{"name":"Anna"}}}]})";
     server.RespondWith([body](const std::string&) {
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\n\r\n" + body;
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
     });
     const std::string url = server.BaseAddress() + "/api/v1/user/notification?api_token=" + kKey;
     const std::vector<std::string> ours = {SERVICE_BENCH_CLIENT, "notifications", kKey};
@@ -127,11 +128,20 @@ void CompareUploads(TlsTestServer& server) {
         return "HTTP/1.1 201 Created\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     });
     const std::string url =
-        server.BaseAddress() + "/api/v1/project/import/store?company_id=3&file_type=VELTA.prime&api_token=" + kKey;
+        server.BaseAddress() +
+        "/api/v1/project/import/store?company_id=3&file_type=VELTA.prime&api_token=" + kKey;
     const std::vector<std::string> ours = {SERVICE_BENCH_CLIENT, "upload", kKey, "3", path.string()};
     // "Expect:" keeps curl from waiting a second for a "100 Continue" that the server never sends.
-    const std::vector<std::string> curlBase = {"/usr/bin/curl", "-s", "-o", "/dev/null", "--fail", "--cacert",
-                                               server.CaFile(), "-H", "Expect:", "-H",
+    const std::vector<std::string> curlBase = {"/usr/bin/curl",
+                                               "-s",
+                                               "-o",
+                                               "/dev/null",
+                                               "--fail",
+                                               "--cacert",
+                                               server.CaFile(),
+                                               "-H",
+                                               "Expect:",
+                                               "-H",
                                                "Content-Type: application/octet-stream"};
     struct Contender {
         std::string name;
@@ -142,10 +152,12 @@ void CompareUploads(TlsTestServer& server) {
     // streams it from disk as ApiUploadFile does.
     if (mib < 1024) {
         contenders.push_back({"curl --data-binary", curlBase});
-        contenders.back().command.insert(contenders.back().command.end(), {"--data-binary", "@" + path.string(), url});
+        contenders.back().command.insert(contenders.back().command.end(),
+                                         {"--data-binary", "@" + path.string(), url});
     }
     contenders.push_back({"curl -T (streaming)", curlBase});
-    contenders.back().command.insert(contenders.back().command.end(), {"-X", "POST", "-T", path.string(), url});
+    contenders.back().command.insert(contenders.back().command.end(),
+                                     {"-X", "POST", "-T", path.string(), url});
 
     const double bytes = static_cast<double>(mib) * 1024 * 1024;
     std::printf("upload of %ju MiB from a file on disk, whole process:\n", mib);
@@ -155,7 +167,8 @@ void CompareUploads(TlsTestServer& server) {
         const Run run = Spawn(contender.command);
         const auto received = server.BodyBytes() - before;
         rates.push_back(run.status == 0 ? bytes / run.seconds / (1024 * 1024) : 0);
-        std::printf("  %-20s %6.2f s  %6.1f MiB/s  CPU %5.2f s  peak RSS %6.1f MiB  (exit %d, server got %ju bytes)\n",
+        std::printf("  %-20s %6.2f s  %6.1f MiB/s  CPU %5.2f s  peak RSS %6.1f MiB  (exit %d, server got %ju "
+                    "bytes)\n",
                     contender.name.c_str(), run.seconds, rates.back(), run.cpuSeconds, run.peakKiB / 1024.0,
                     run.status, static_cast<std::uintmax_t>(received));
     }

@@ -43,8 +43,8 @@ private:
 };
 
 inline std::string Answer200(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // A notifications answer with `count` notifications that look like the service's.
@@ -54,9 +54,13 @@ inline std::string NotificationsBody(int count) {
         if (i > 0)
             body += ',';
         const std::string id = std::to_string(100000 + i);
-        body += R"({"id":)" + id + R"(,"type":"App\\Notifications\\TaskCommented","updated_at":"2024-03-01T10:15:42.000000Z",)"
-                R"("data":{"message":"hat die Aufgabe <b>Angebot )" + id + R"(</b> kommentiert",)"
-                R"("link":"https://harbolt.example/projects/7/tasks/)" + id + R"(","user":{"id":12,"name":"<b>Anna Berg</b>"}}})";
+        body += R"({"id":)" + id +
+                R"(,"type":"App\\Notifications\\TaskCommented","updated_at":"2024-03-01T10:15:42.000000Z",)"
+                R"("data":{"message":"hat die Aufgabe <b>Angebot )" +
+                id +
+                R"(</b> kommentiert",)"
+                R"("link":"https://harbolt.example/projects/7/tasks/)" +
+                id + R"(","user":{"id":12,"name":"<b>Anna Berg</b>"}}})";
     }
     return body + R"(],"meta":{"total":)" + std::to_string(count) + "}}";
 }

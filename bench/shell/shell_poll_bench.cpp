@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     std::vector<double> request, reading, poll;
     for (int round = 0; round < kRounds; ++round) {
         std::string answer;
-        request.push_back(Milliseconds([&] { answer = Projectapi::ApiGetNotifications(window.form->ApiKey); }));
+        request.push_back(
+            Milliseconds([&] { answer = Projectapi::ApiGetNotifications(window.form->ApiKey); }));
         reading.push_back(Milliseconds([&] {
             const NotificationsAnswer notifications(answer);
             for (std::size_t i = 0; i < notifications.Count(); ++i)

@@ -45,9 +45,8 @@ ServerProcess StartServerProcess() {
         {
             TlsTestServer server;
             server.KeepBodies(false);
-            server.RespondWith([answer = Answer200(NotificationsBody(kNotificationsPerPoll))](const std::string&) {
-                return answer;
-            });
+            server.RespondWith([answer = Answer200(NotificationsBody(kNotificationsPerPoll))](
+                                   const std::string&) { return answer; });
             const std::string line = server.BaseAddress() + "\n" + server.CaFile() + "\n";
             if (write(address[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                 std::exit(1);
@@ -74,6 +73,7 @@ ServerProcess StartServerProcess() {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Forked before Qt or OpenSSL start any thread.
     const ServerProcess server = StartServerProcess();
     if (server.baseAddress.empty()) {

@@ -12,9 +12,8 @@ namespace {
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
     return text.size() == lowerCase.size() &&
-           std::equal(text.begin(), text.end(), lowerCase.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+           std::equal(text.begin(), text.end(), lowerCase.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 bool HasBlankOrControl(std::string_view text) {

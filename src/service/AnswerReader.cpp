@@ -14,9 +14,13 @@ constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kMaxHeadBytes = 1024 * 1024;
 constexpr std::size_t kMaxChunkLine = 64 * 1024;
 
-ServiceError HttpFailure(std::string message) { return ServiceError("EHTTPClient", std::move(message)); }
+ServiceError HttpFailure(std::string message) {
+    return ServiceError("EHTTPClient", std::move(message));
+}
 
-ServiceError ReadFailure() { return HttpFailure("Error reading data from socket"); }
+ServiceError ReadFailure() {
+    return HttpFailure("Error reading data from socket");
+}
 
 std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -37,10 +41,13 @@ std::string Upper(std::string text) {
 }
 
 bool AllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-bool HasNoBody(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+bool HasNoBody(int status) {
+    return (status >= 100 && status < 200) || status == 204 || status == 304;
+}
 
 } // namespace
 
@@ -76,7 +83,8 @@ std::string AnswerReader::ReadLine(std::size_t maxLength, const char* tooLong) {
 }
 
 std::string AnswerReader::ReadHeadLine() {
-    std::string line = ReadLine(kMaxHeadBytes - std::min(headBytes_, kMaxHeadBytes), "Response header too large");
+    std::string line =
+        ReadLine(kMaxHeadBytes - std::min(headBytes_, kMaxHeadBytes), "Response header too large");
     headBytes_ += line.size() + 1;
     return line;
 }
@@ -107,8 +115,8 @@ void AnswerReader::ParseHeader(const std::string& line) {
     const std::string value = Trimmed(std::string_view(line).substr(colon + 1));
     if (name == "transfer-encoding") {
         const auto lastComma = value.rfind(',');
-        const std::string lastCoding =
-            Lower(Trimmed(lastComma == std::string::npos ? value : std::string_view(value).substr(lastComma + 1)));
+        const std::string lastCoding = Lower(
+            Trimmed(lastComma == std::string::npos ? value : std::string_view(value).substr(lastComma + 1)));
         chunked_ = lastCoding == "chunked";
         // A coding other than chunked leaves the end of the stream as the only frame.
         contentLength_.reset();
@@ -153,7 +161,8 @@ std::string AnswerReader::ReadExactly(std::uint64_t length) {
     body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxHeadBytes)));
     for (;;) {
         const std::size_t available = buffer_.size() - position_;
-        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(available, length - body.size()));
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(available, length - body.size()));
         body.append(buffer_, position_, take);
         position_ += take;
         if (body.size() == length)
@@ -167,7 +176,8 @@ std::string AnswerReader::ReadChunked() {
     std::string body;
     for (;;) {
         const std::string line = ReadLine(kMaxChunkLine, "Chunk line end missing");
-        const auto digitsEnd = std::find_if_not(line.begin(), line.end(), [](unsigned char c) { return std::isxdigit(c); });
+        const auto digitsEnd =
+            std::find_if_not(line.begin(), line.end(), [](unsigned char c) { return std::isxdigit(c); });
         const std::string_view digits(line.data(), static_cast<std::size_t>(digitsEnd - line.begin()));
         const std::string rest = Trimmed(std::string_view(line).substr(digits.size()));
         if (digits.empty() || !(rest.empty() || rest.front() == ';'))

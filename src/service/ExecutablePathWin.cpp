@@ -13,9 +13,11 @@ std::string ExecutablePath() {
         if (length == 0)
             return {};
         if (length < path.size()) {
-            const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+            const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(length), nullptr,
+                                                 0, nullptr, nullptr);
             std::string utf8(static_cast<std::size_t>(size), '\0');
-            WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(length), utf8.data(), size, nullptr, nullptr);
+            WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(length), utf8.data(), size, nullptr,
+                                nullptr);
             return utf8;
         }
         path.resize(path.size() * 2);

@@ -3,6 +3,7 @@
 #include "AnswerReader.h"
 #include "ServiceAddress.h"
 #include "ServiceError.h"
+#include "SystemTrustStore.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -29,13 +30,16 @@ namespace {
 
 RequestTimeouts timeouts;
 
-ServiceError ReadFailure() { return ServiceError("EHTTPClient", "Error reading data from socket"); }
+ServiceError ReadFailure() {
+    return ServiceError("EHTTPClient", "Error reading data from socket");
+}
 
 // The I/O of one request. Each step runs as an asynchronous operation and is waited for at
 // once: synchronous for the caller, yet watched by a timer so that it never blocks for ever.
 class Connection : public ByteSource {
 public:
-    explicit Connection(const ServiceAddress& address) : tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_) {
+    explicit Connection(const ServiceAddress& address)
+        : tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_) {
         Open(address);
     }
 
@@ -96,7 +100,9 @@ private:
     static constexpr std::size_t kMaxWritePiece = 64 * 1024;
 
     static ssl::context MakeTlsContext() {
-        const auto failure = [] { return ServiceError("EInOutError", "Could not initialize OpenSSL library"); };
+        const auto failure = [] {
+            return ServiceError("EInOutError", "Could not initialize OpenSSL library");
+        };
         if (OPENSSL_init_ssl(0, nullptr) != 1)
             throw failure();
         try {
@@ -105,6 +111,7 @@ private:
                 throw failure();
             error_code ignored; // without a readable store every verification fails, as it should
             context.set_default_verify_paths(ignored);
+            AddSystemTrustedRoots(context.native_handle());
             context.set_verify_mode(ssl::verify_peer);
             return context;
         } catch (const boost::system::system_error&) {
@@ -126,15 +133,13 @@ private:
         // One bound for TCP and TLS together: nothing counts as progress while connecting.
         Watch(timeouts.connect);
         asio::async_connect(stream_.lowest_layer(), endpoints, [&](error_code e, const tcp::endpoint&) {
-            ec = e;
-            if (!ec) {
-                // The head, the part header and the closing boundary are small writes of their
-                // own; Nagle's algorithm would hold each back until the last is acknowledged.
-                stream_.lowest_layer().set_option(tcp::no_delay(true), ec);
-                stream_.async_handshake(ssl::stream_base::client, [&](error_code e) { Done(ec, e); });
-            } else {
-                Done(ec, e);
-            }
+            if (e)
+                return Done(ec, e);
+            // The head, the part header and the closing boundary are small writes of their own;
+            // Nagle's algorithm would hold each back until the last one is acknowledged.
+            error_code ignored;
+            stream_.lowest_layer().set_option(tcp::no_delay(true), ignored);
+            stream_.async_handshake(ssl::stream_base::client, [&](error_code e) { Done(ec, e); });
         });
         Run();
         if (ec)
@@ -157,8 +162,9 @@ private:
     // TLS record of a large upload.
     void Watch(std::chrono::milliseconds bound) {
         watchdog_.expires_after(bound);
-        watchdog_.async_wait([this, bound, seen = progress_](error_code e) {
-            if (e)
+        watchdog_.async_wait([this, bound, seen = progress_, operation = operation_](error_code e) {
+            // A bound that passes just as its operation completes finds a newer operation.
+            if (e || operation != operation_)
                 return;
             if (progress_ != seen)
                 return Watch(bound);
@@ -170,6 +176,7 @@ private:
 
     void Done(error_code& result, const error_code& e) {
         result = e;
+        ++operation_;
         watchdog_.cancel();
     }
 
@@ -183,16 +190,21 @@ private:
     ssl::stream<tcp::socket> stream_;
     asio::steady_timer watchdog_;
     std::uint64_t progress_ = 0;
+    std::uint64_t operation_ = 0;
     bool timedOut_ = false;
 };
 
 } // namespace
 
-void SetRequestTimeoutsForTesting(RequestTimeouts value) { timeouts = value; }
+void SetRequestTimeoutsForTesting(RequestTimeouts value) {
+    timeouts = value;
+}
 
 HttpsClient::HttpsClient(std::string baseAddress) : baseAddress_(std::move(baseAddress)) {}
 
-std::string HttpsClient::Get(const std::string& pathAndQuery) { return Request(true, pathAndQuery, nullptr); }
+std::string HttpsClient::Get(const std::string& pathAndQuery) {
+    return Request(true, pathAndQuery, nullptr);
+}
 
 std::string HttpsClient::Post(const std::string& pathAndQuery, RequestBody* body) {
     return Request(false, pathAndQuery, body);

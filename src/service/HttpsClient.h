@@ -10,7 +10,7 @@ namespace Projectapi {
 
 // Every request runs on the GUI thread, so a server that accepts and then stays silent must not
 // block the program for ever.
-inline constexpr std::chrono::milliseconds kConnectTimeout{30'000};    // TCP connect and TLS handshake together
+inline constexpr std::chrono::milliseconds kConnectTimeout{30'000}; // TCP connect and TLS handshake together
 inline constexpr std::chrono::milliseconds kNoProgressTimeout{60'000}; // one read or write that moves no byte
 
 struct RequestTimeouts {

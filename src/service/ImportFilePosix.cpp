@@ -21,7 +21,9 @@ ImportFile::ImportFile(const std::string& path) : path_(path) {
     size_ = static_cast<std::uint64_t>(status.st_size);
 }
 
-ImportFile::~ImportFile() { ::close(static_cast<int>(handle_)); }
+ImportFile::~ImportFile() {
+    ::close(static_cast<int>(handle_));
+}
 
 std::size_t ImportFile::Read(char* data, std::size_t size) {
     for (;;) {

@@ -11,7 +11,8 @@ namespace Projectapi {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
     return wide;
@@ -32,7 +33,9 @@ ImportFile::ImportFile(const std::string& path) : path_(path) {
     size_ = static_cast<std::uint64_t>(size.QuadPart);
 }
 
-ImportFile::~ImportFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+ImportFile::~ImportFile() {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
 
 std::size_t ImportFile::Read(char* data, std::size_t size) {
     DWORD count = 0;

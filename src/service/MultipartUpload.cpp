@@ -59,15 +59,20 @@ MultipartFileBody::MultipartFileBody(ImportFile& file, const std::string& bounda
                 "Content-Type: application/octet-string\r\n\r\n"),
       closing_("\r\n--" + boundary + "--\r\n") {}
 
-std::string MultipartFileBody::ContentType() const { return "multipart/form-data; boundary=" + boundary_; }
+std::string MultipartFileBody::ContentType() const {
+    return "multipart/form-data; boundary=" + boundary_;
+}
 
-std::uint64_t MultipartFileBody::Length() const { return partHead_.size() + file_.Size() + closing_.size(); }
+std::uint64_t MultipartFileBody::Length() const {
+    return partHead_.size() + file_.Size() + closing_.size();
+}
 
 void MultipartFileBody::SendTo(const std::function<void(std::string_view)>& send) {
     send(partHead_);
     std::vector<char> chunk(kFileChunk);
     for (std::uint64_t left = file_.Size(); left > 0;) {
-        const std::size_t read = file_.Read(chunk.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size())));
+        const std::size_t read =
+            file_.Read(chunk.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size())));
         if (read == 0)
             throw ChangedWhileSending(file_);
         send(std::string_view(chunk.data(), read));

@@ -17,7 +17,9 @@ namespace Projectapi {
 
 namespace {
 
-std::function<void(const std::string&)> messageBox = [](const std::string& text) { std::cerr << text << '\n'; };
+std::function<void(const std::string&)> messageBox = [](const std::string& text) {
+    std::cerr << text << '\n';
+};
 
 void ShowErrorReport(const char* prefix, const ServiceError& failure) {
     messageBox(prefix + failure.kind() + "/" + failure.message());
@@ -35,7 +37,9 @@ std::string ServiceBaseAddress() {
     return configured && *configured ? configured : TASKVALE_DEFAULT_SERVICE_URL;
 }
 
-void SetMessageBox(std::function<void(const std::string& text)> show) { messageBox = std::move(show); }
+void SetMessageBox(std::function<void(const std::string& text)> show) {
+    messageBox = std::move(show);
+}
 
 std::string ApiGetNotifications(const std::string& apiKey) {
     HttpsClient client(ServiceBaseAddress());
@@ -74,14 +78,16 @@ ProjectsList ApiGetCompanies(const std::string& apiKey) {
     return CompaniesFromAnswer(answer);
 }
 
-std::string ApiUploadFile(const std::string& apiKey, const std::string& companyId, const std::string& fileName) {
+std::string ApiUploadFile(const std::string& apiKey, const std::string& companyId,
+                          const std::string& fileName) {
     HttpsClient client(ServiceBaseAddress());
     try {
         ImportFile file(fileName);
         MultipartFileBody body(file, MakeBoundary());
-        const std::string answer = client.Post("/api/v1/project/import/store?company_id=" + PercentEncode(companyId) +
-                                                   "&file_type=VELTA.prime&api_token=" + PercentEncode(apiKey),
-                                               &body);
+        const std::string answer =
+            client.Post("/api/v1/project/import/store?company_id=" + PercentEncode(companyId) +
+                            "&file_type=VELTA.prime&api_token=" + PercentEncode(apiKey),
+                        &body);
         UploadOutcome outcome = ClassifyUploadAnswer(answer);
         if (!outcome.notice.empty())
             messageBox(outcome.notice);
@@ -97,7 +103,9 @@ std::string ApiKeyFromFileName(const std::string& path) {
     return remaining.size() == 78 ? remaining.substr(78 - 64) : "none";
 }
 
-std::string FileNameWithoutApiKey() { return FileNameWithoutApiKey(ExecutablePath()); }
+std::string FileNameWithoutApiKey() {
+    return FileNameWithoutApiKey(ExecutablePath());
+}
 
 std::string FileNameWithoutApiKey(const std::string& executablePath) {
     const std::string key = ApiKeyFromFileName(executablePath);

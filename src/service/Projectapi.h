@@ -24,7 +24,8 @@ ProjectsList ApiGetCompanies(const std::string& apiKey);
 
 // Uploads the file for the company; the web address of the imported project, or "none".
 // Reports every failure through the message box.
-std::string ApiUploadFile(const std::string& apiKey, const std::string& companyId, const std::string& fileName);
+std::string ApiUploadFile(const std::string& apiKey, const std::string& companyId,
+                          const std::string& fileName);
 
 // The environment variable TASKVALE_SERVICE_URL when it is set and not empty, otherwise the
 // address built in. "https://host" or "https://host:port".

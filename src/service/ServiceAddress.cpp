@@ -10,17 +10,21 @@ namespace Projectapi {
 namespace {
 
 bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
-bool IsHostCharacter(char c) { return IsUnreserved(static_cast<unsigned char>(c)); }
+bool IsHostCharacter(char c) {
+    return IsUnreserved(static_cast<unsigned char>(c));
+}
 
 } // namespace
 
 ServiceAddress ServiceAddress::Parse(const std::string& baseAddress) {
     const std::string scheme = "https://";
-    auto invalid = [&] { return ServiceError("EHTTPClient", "Invalid service address: \"" + baseAddress + "\""); };
+    auto invalid = [&] {
+        return ServiceError("EHTTPClient", "Invalid service address: \"" + baseAddress + "\"");
+    };
     if (baseAddress.rfind(scheme, 0) != 0)
         throw invalid();
     const std::string authority = baseAddress.substr(scheme.size());
@@ -33,16 +37,21 @@ ServiceAddress ServiceAddress::Parse(const std::string& baseAddress) {
         const std::string port = authority.substr(colon + 1);
         unsigned value = 0;
         auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-        if (port.empty() || ec != std::errc{} || end != port.data() + port.size() || value == 0 || value > 65535)
+        if (port.empty() || ec != std::errc{} || end != port.data() + port.size() || value == 0 ||
+            value > 65535)
             throw invalid();
         address.port = static_cast<unsigned short>(value);
     }
     return address;
 }
 
-std::string ServiceAddress::HostHeader() const { return port == 443 ? host : HostAndPort(); }
+std::string ServiceAddress::HostHeader() const {
+    return port == 443 ? host : HostAndPort();
+}
 
-std::string ServiceAddress::HostAndPort() const { return host + ":" + std::to_string(port); }
+std::string ServiceAddress::HostAndPort() const {
+    return host + ":" + std::to_string(port);
+}
 
 std::string PercentEncode(const std::string& value) {
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -7,7 +7,9 @@ namespace Projectapi {
 
 namespace {
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 bool HasNonEmptyFirstItem(const boost::json::value& value) {
     return Json::ItemCount(value) > 0 && Json::ItemCount(Json::Item(value, 0)) > 0;

@@ -10,7 +10,8 @@ namespace Projectapi {
 // what the program's top-level error report shows.
 class ServiceError : public std::exception {
 public:
-    ServiceError(std::string kind, std::string message) : kind_(std::move(kind)), message_(std::move(message)) {}
+    ServiceError(std::string kind, std::string message)
+        : kind_(std::move(kind)), message_(std::move(message)) {}
 
     const std::string& kind() const noexcept { return kind_; }
     const std::string& message() const noexcept { return message_; }

@@ -6,12 +6,12 @@
 #include "platform/Timer.h"
 #include "platform/WebAddress.h"
 #include "service/Projectapi.h"
+#include "shell/ExecutableRelocation.h"
 #include "shell/NotificationsAnswer.h"
 #include "shell/TrayClick.h"
 #include "ui_uTrayIcon.h"
-#include "windows/uLoadForm.h"
 #include "windows/XMLUploader.h"
-#include "shell/ExecutableRelocation.h"
+#include "windows/uLoadForm.h"
 #include "windows/uNotyList.h"
 
 #include <QCloseEvent>
@@ -55,9 +55,9 @@ std::string IntervalCaption(int minutes) {
 }
 
 bool NamesExistingFile(const std::string& path) {
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
     std::error_code ignored;
-    return !path.empty() &&
-           std::filesystem::is_regular_file(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+    return !path.empty() && std::filesystem::is_regular_file(file, ignored);
 }
 
 } // namespace
@@ -443,7 +443,7 @@ void TFormTrayIcon::WireNotifications() {
     connect(MenuItem5, &QAction::triggered, this, [this] { MenuItem5Click(); });
     connect(MenuItem3, &QAction::triggered, this, [this] { Timer1Timer(); });
     connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
-    connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, [this](auto reason) {
         switch (TrayClickFor(reason)) {
         case TrayClick::Click:
             SingleClick();
@@ -489,7 +489,8 @@ void TFormTrayIcon::GetNotifications(const std::string& key) {
             BalloonHint = TFNotyList::StripBold(notification.displayText);
             ShowBalloonHint();
         }
-        NotifyList->AddRow(notification.id, notification.updatedAt, notification.displayText, notification.link);
+        NotifyList->AddRow(notification.id, notification.updatedAt, notification.displayText,
+                           notification.link);
     }
     if (ui->ChkNachrichten->isChecked()) {
         NotifyList->setVisible(true);

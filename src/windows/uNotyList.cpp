@@ -1,9 +1,9 @@
 #include "windows/uNotyList.h"
 
 #include "platform/WebAddress.h"
-#include "windows/NotifyGridRows.h"
 #include "service/Projectapi.h"
 #include "ui_uNotyList.h"
+#include "windows/NotifyGridRows.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -91,8 +91,9 @@ void TFNotyList::ClearRows() {
 
 void TFNotyList::AddRow(const std::string& id, const std::string& date, const std::string& text,
                         const std::string& link) {
-    rows_->Append({QString::fromStdString(date.substr(0, kDateLength)), QString::fromStdString(StripBold(text)),
-                   QString::fromStdString(link), QString::fromStdString(id)});
+    rows_->Append({QString::fromStdString(date.substr(0, kDateLength)),
+                   QString::fromStdString(StripBold(text)), QString::fromStdString(link),
+                   QString::fromStdString(id)});
     // Open and mark read act on the current row; after a refill that is the first notification.
     if (!ui->NotifyGrid->currentIndex().isValid())
         ui->NotifyGrid->setCurrentIndex(rows_->index(rows_->rowCount() - 1, kDatum));
@@ -113,8 +114,11 @@ void TFNotyList::SetShowInTaskBarAlways() {
     const QPoint at = pos();
     setParent(nullptr, windowFlags());
     move(at);
-    if (wasVisible)
+    if (wasVisible) {
         show();
+        raise();
+        activateWindow();
+    }
 }
 
 int TFNotyList::DataRowCount() const {

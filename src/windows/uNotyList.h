@@ -26,7 +26,8 @@ public:
     void SetApiKey(const std::string& key);
     void SetVersion(const std::string& version);
     void ClearRows();
-    void AddRow(const std::string& id, const std::string& date, const std::string& text, const std::string& link);
+    void AddRow(const std::string& id, const std::string& date, const std::string& text,
+                const std::string& link);
     static std::string StripBold(const std::string& text);
 
     int DataRowCount() const;

@@ -75,10 +75,13 @@ ChildProcess::ChildProcess(const Options& options) {
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions.actions, STDOUT_FILENO, STDERR_FILENO);
     started_ = std::chrono::steady_clock::now();
-    pid_ = Spawn(options.arguments, MergedEnvironment(options.environment, options.unsetEnvironment), actions);
+    pid_ =
+        Spawn(options.arguments, MergedEnvironment(options.environment, options.unsetEnvironment), actions);
 }
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
 bool ChildProcess::Running() {
     if (status_)
@@ -106,7 +109,8 @@ void ChildProcess::Stop() {
     }
 }
 
-ToolResult RunTool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
+ToolResult RunTool(const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment) {
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0)
         return {};

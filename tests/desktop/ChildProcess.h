@@ -17,7 +17,7 @@ namespace desktop {
 class ChildProcess {
 public:
     struct Options {
-        std::vector<std::string> arguments; // program first
+        std::vector<std::string> arguments;             // program first
         std::map<std::string, std::string> environment; // set on top of the test's own
         std::vector<std::string> unsetEnvironment;
         std::filesystem::path output; // stdout and stderr go here; empty: /dev/null
@@ -44,12 +44,13 @@ private:
 };
 
 struct ToolResult {
-    int status = -1; // exit status; -1 when the tool could not run
+    int status = -1;    // exit status; -1 when the tool could not run
     std::string output; // stdout
 };
 
 // Runs a short-lived tool (xdotool, xwininfo, import) to its end.
-ToolResult RunTool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
+ToolResult RunTool(const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment);
 
 bool ToolExists(const std::string& name);
 

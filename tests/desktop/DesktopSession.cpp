@@ -13,12 +13,17 @@ std::filesystem::path RunFolder(const std::string& name) {
     return folder;
 }
 
-std::filesystem::path ProgramUnderTest() { return TASKVALE_PROGRAM; }
+std::filesystem::path ProgramUnderTest() {
+    return TASKVALE_PROGRAM;
+}
 
-std::filesystem::path ConfigHome(const std::filesystem::path& folder) { return folder / "config"; }
+std::filesystem::path ConfigHome(const std::filesystem::path& folder) {
+    return folder / "config";
+}
 
 ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbox::SandboxServer& sandbox,
-                                     const std::filesystem::path& folder, const std::filesystem::path& executable,
+                                     const std::filesystem::path& folder,
+                                     const std::filesystem::path& executable,
                                      const std::vector<std::string>& arguments) {
     std::filesystem::create_directories(folder / "home");
     ChildProcess::Options options;
@@ -41,8 +46,9 @@ void StoreUsableKey(const std::filesystem::path& folder, bool openListAfterPoll)
     std::filesystem::create_directories(ConfigHome(folder) / "Brevant");
     std::ofstream(ConfigHome(folder) / "Brevant" / "Taskvale.json")
         << R"({"Software\\Brevant\\Taskvale": {"API-Key": {"type": "REG_SZ", "data": ")"
-        << sandbox::SandboxService::kDemoApiKey << R"("}, "Tray_OpenEveryUpdate": {"type": "REG_DWORD", "data": )"
-        << (openListAfterPoll ? 1 : 0) << "}}}";
+        << sandbox::SandboxService::kDemoApiKey
+        << R"("}, "Tray_OpenEveryUpdate": {"type": "REG_DWORD", "data": )" << (openListAfterPoll ? 1 : 0)
+        << "}}}";
 }
 
 } // namespace desktop

@@ -27,7 +27,8 @@ std::filesystem::path ProgramUnderTest();
 // The program started on the desktop against the sandbox, with a profile of its own in
 // folder (config, data and home below it), its output going to folder/program.log.
 ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbox::SandboxServer& sandbox,
-                                     const std::filesystem::path& folder, const std::filesystem::path& executable,
+                                     const std::filesystem::path& folder,
+                                     const std::filesystem::path& executable,
                                      const std::vector<std::string>& arguments = {});
 
 // Writes the stored settings of a user who has used the program before: the sandbox's key

@@ -71,8 +71,10 @@ protected:
 
     void StoreUsableKey() { desktop::StoreUsableKey(run_); }
 
-    ChildProcess& StartProgram(const std::filesystem::path& executable, const std::vector<std::string>& arguments = {}) {
-        program_ = std::make_unique<ChildProcess>(ProgramOptions(Screen(), *sandbox_, run_, executable, arguments));
+    ChildProcess& StartProgram(const std::filesystem::path& executable,
+                               const std::vector<std::string>& arguments = {}) {
+        program_ =
+            std::make_unique<ChildProcess>(ProgramOptions(Screen(), *sandbox_, run_, executable, arguments));
         return *program_;
     }
     ChildProcess& StartProgram() { return StartProgram(ProgramUnderTest()); }
@@ -254,7 +256,8 @@ TEST_F(DesktopTest, ExecutableNamedWithAKeyRelocatesOnSaveAndTheOldFileGoes) {
 TEST_F(DesktopTest, ImportRunUploadsTheFileToTheChosenCompanyAndEnds) {
     StoreUsableKey();
     const auto file = run_ / "Lager Nord.xml";
-    const std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<projekt name=\"Lager Nord\"/>\n";
+    const std::string content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<projekt name=\"Lager Nord\"/>\n";
     std::ofstream(file, std::ios::binary) << content;
 
     ChildProcess& program = StartProgram(ProgramUnderTest(), {"-tevraxml", file.string()});

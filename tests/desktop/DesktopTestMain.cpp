@@ -12,9 +12,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <iostream>
 #include <optional>
+#include <unistd.h>
 
 namespace desktop {
 
@@ -23,8 +23,12 @@ std::unique_ptr<VirtualDesktop> sharedDesktop;
 std::string whyNoDesktop;
 } // namespace
 
-VirtualDesktop* SharedDesktop() { return sharedDesktop.get(); }
-const std::string& WhyNoDesktop() { return whyNoDesktop; }
+VirtualDesktop* SharedDesktop() {
+    return sharedDesktop.get();
+}
+const std::string& WhyNoDesktop() {
+    return whyNoDesktop;
+}
 
 } // namespace desktop
 

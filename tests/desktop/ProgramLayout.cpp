@@ -5,6 +5,7 @@
 #include "windows/XMLUploader.h"
 #include "windows/uNotyList.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPushButton>
 #include <QTableWidget>
@@ -19,10 +20,12 @@ template <typename Window> void LayOut(Window& window) {
     QApplication::processEvents();
 }
 
-QPoint Center(const QWidget* widget, const QWidget* window) { return widget->mapTo(window, widget->rect().center()); }
+QPoint Center(const QWidget* widget, const QWidget* window) {
+    return widget->mapTo(window, widget->rect().center());
+}
 
-QPoint CellCenter(const QTableWidget* grid, int row, int column, const QWidget* window) {
-    const QRect cell = grid->visualItemRect(grid->item(row, column));
+QPoint CellCenter(const QAbstractItemView* grid, int row, int column, const QWidget* window) {
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
     return grid->viewport()->mapTo(window, cell.center());
 }
 

@@ -15,8 +15,8 @@ namespace desktop {
 struct ListWindowLayout {
     QSize size;
     std::vector<QPoint> datumCells; // one per row, for the given number of rows
-    QPoint read;    // "Als gelesen makieren"
-    QPoint refresh; // "Aktualisieren"
+    QPoint read;                    // "Als gelesen makieren"
+    QPoint refresh;                 // "Aktualisieren"
 
     static ListWindowLayout Of(int rows);
 };

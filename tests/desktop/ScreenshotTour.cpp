@@ -17,7 +17,8 @@ using sandbox::SandboxServer;
 using sandbox::SandboxService;
 
 std::optional<WindowId> WaitForWindow(const VirtualDesktop& screen, pid_t pid, const std::string& pattern,
-                                      std::chrono::milliseconds within, std::chrono::milliseconds every = 100ms) {
+                                      std::chrono::milliseconds within,
+                                      std::chrono::milliseconds every = 100ms) {
     std::optional<WindowId> found;
     WaitUntil(
         [&] {
@@ -38,7 +39,9 @@ bool PollServed(const SandboxServer& sandbox) {
 }
 
 // Lets the window paint what it shows before the picture is taken.
-void Settle() { std::this_thread::sleep_for(400ms); }
+void Settle() {
+    std::this_thread::sleep_for(400ms);
+}
 
 } // namespace
 
@@ -47,7 +50,8 @@ int TakeScreenshots(const std::filesystem::path& into) {
     std::filesystem::create_directories(into);
     int missing = 0;
     const auto took = [&](bool ok, const std::string& picture) {
-        std::cout << (ok ? "screenshots: " : "screenshots: could not take ") << (into / picture).string() << "\n";
+        std::cout << (ok ? "screenshots: " : "screenshots: could not take ") << (into / picture).string()
+                  << "\n";
         missing += ok ? 0 : 1;
     };
 
@@ -66,7 +70,8 @@ int TakeScreenshots(const std::filesystem::path& into) {
         for (int attempt = 0; attempt < 5 && !loadingTaken; ++attempt) {
             std::filesystem::remove_all(ConfigHome(folder));
             ChildProcess program(ProgramOptions(screen, sandbox, folder, bin / "taskvale-zaza"));
-            if (const auto loading = WaitForWindow(screen, program.Pid(), "^Taskvale-Zaza2\\.0\\.5", 20s, 10ms))
+            if (const auto loading =
+                    WaitForWindow(screen, program.Pid(), "^Taskvale-Zaza2\\.0\\.5", 20s, 10ms))
                 loadingTaken = screen.Screenshot(into / "loading-window.png", *loading);
             if (attempt == 0 || loadingTaken) {
                 const auto page = WaitForWindow(screen, program.Pid(), "^Taskvale-Zaza 2\\.0\\.5", 20s);
@@ -86,10 +91,11 @@ int TakeScreenshots(const std::filesystem::path& into) {
         StoreUsableKey(folder, true);
         ChildProcess program(ProgramOptions(screen, sandbox, folder, ProgramUnderTest()));
         const bool polled = WaitUntil([&] { return PollServed(sandbox); }, 60s, 20ms);
-        const auto list = polled ? WaitForWindow(screen, program.Pid(), "^Harbolt Nachrichten", 10s) : std::nullopt;
+        const auto list =
+            polled ? WaitForWindow(screen, program.Pid(), "^Harbolt Nachrichten", 10s) : std::nullopt;
         std::this_thread::sleep_for(300ms);
         // The balloon stands below the tray icon in the top right corner, for three seconds.
-        took(polled && screen.Screenshot(into / "balloon.png", std::nullopt, QRect(1280 - 520, 0, 520, 150)),
+        took(polled && screen.Screenshot(into / "balloon.png", std::nullopt, QRect(1280 - 320, 0, 320, 100)),
              "balloon.png");
         if (list)
             Settle();
@@ -103,7 +109,8 @@ int TakeScreenshots(const std::filesystem::path& into) {
         StoreUsableKey(folder);
         const auto file = folder / "Lager Nord.xml";
         std::ofstream(file) << "<?xml version=\"1.0\"?>\n<projekt/>\n";
-        ChildProcess program(ProgramOptions(screen, sandbox, folder, ProgramUnderTest(), {"-tevraxml", file.string()}));
+        ChildProcess program(
+            ProgramOptions(screen, sandbox, folder, ProgramUnderTest(), {"-tevraxml", file.string()}));
         const auto dialog = WaitForWindow(screen, program.Pid(), "^VELTA Uploader", 20s);
         if (dialog)
             Settle();

@@ -28,7 +28,8 @@ std::optional<std::string> ReadDisplayNumber(int descriptor, std::chrono::millis
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left <= 0ms)
             return std::nullopt;
         pollfd wanted{descriptor, POLLIN, 0};
@@ -52,7 +53,8 @@ std::optional<int> Field(const std::string& text, const std::string& name) {
 
 } // namespace
 
-std::unique_ptr<VirtualDesktop> VirtualDesktop::Start(const std::filesystem::path& logFolder, std::string& whyNot) {
+std::unique_ptr<VirtualDesktop> VirtualDesktop::Start(const std::filesystem::path& logFolder,
+                                                      std::string& whyNot) {
     for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo", "import"}) {
         if (!ToolExists(tool)) {
             whyNot = std::string(tool) + " is not installed (scripts/install-deps.sh installs it)";
@@ -68,8 +70,9 @@ std::unique_ptr<VirtualDesktop> VirtualDesktop::Start(const std::filesystem::pat
     fcntl(ready[0], F_SETFD, FD_CLOEXEC);
     try {
         ChildProcess::Options xvfb;
-        xvfb.arguments = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24",
-                          "-nolisten", "tcp", "-dpi", "96"};
+        xvfb.arguments = {
+            "Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+            "-dpi", "96"};
         xvfb.output = logFolder / "xvfb.log";
         desktop->xvfb_ = std::make_unique<ChildProcess>(xvfb);
     } catch (const std::exception& error) {
@@ -88,8 +91,9 @@ std::unique_ptr<VirtualDesktop> VirtualDesktop::Start(const std::filesystem::pat
     desktop->display_ = ":" + *number;
 
     ChildProcess::Options trayer;
-    trayer.arguments = {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                        "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"};
+    trayer.arguments = {"trayer",   "--edge",        "top", "--align",       "right", "--widthtype",
+                        "request",  "--height",      "32",  "--transparent", "false", "--tint",
+                        "0x303030", "--SetDockType", "true"};
     trayer.environment = desktop->Environment();
     trayer.output = logFolder / "trayer.log";
     desktop->trayer_ = std::make_unique<ChildProcess>(trayer);
@@ -123,8 +127,9 @@ ToolResult VirtualDesktop::Tool(const std::vector<std::string>& arguments) const
 }
 
 std::vector<WindowId> VirtualDesktop::Windows(pid_t pid, const std::string& titlePattern) const {
-    return ParseWindowIds(
-        Tool({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", titlePattern}).output);
+    return ParseWindowIds(Tool({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                                "--name", titlePattern})
+                              .output);
 }
 
 std::string VirtualDesktop::Title(WindowId window) const {
@@ -164,8 +169,10 @@ std::optional<WindowId> VirtualDesktop::TrayIcon(pid_t pid) const {
 }
 
 void VirtualDesktop::Click(QPoint at, int clicks) const {
-    Tool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())});
-    Tool({"xdotool", "click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
+    // One xdotool run keeps the move before the click. No --sync: it waits for a pointer
+    // motion, which never comes when the pointer is already there.
+    Tool({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "--repeat",
+          std::to_string(clicks), "--delay", "80", "1"});
 }
 
 void VirtualDesktop::ClickIn(WindowId window, QPoint inWindow) const {
@@ -191,9 +198,9 @@ bool VirtualDesktop::Screenshot(const std::filesystem::path& file, std::optional
                                 std::optional<QRect> crop) const {
     std::vector<std::string> arguments = {"import", "-window", window ? std::to_string(*window) : "root"};
     if (crop)
-        arguments.insert(arguments.end(), {"-crop", std::to_string(crop->width()) + "x" +
-                                                        std::to_string(crop->height()) + "+" +
-                                                        std::to_string(crop->x()) + "+" + std::to_string(crop->y())});
+        arguments.insert(arguments.end(),
+                         {"-crop", std::to_string(crop->width()) + "x" + std::to_string(crop->height()) +
+                                       "+" + std::to_string(crop->x()) + "+" + std::to_string(crop->y())});
     arguments.push_back(file.string());
     return Tool(arguments).status == 0;
 }

@@ -16,11 +16,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::string kApiKey = "key-from-settings-ini-4711";
-const std::string kImportBytes = std::string("<?xml version=\"1.0\"?>\r\n<projekt name=\"Brücke\">\0\xff</projekt>\n", 55);
+const std::string kImportBytes =
+    std::string("<?xml version=\"1.0\"?>\r\n<projekt name=\"Brücke\">\0\xff</projekt>\n", 55);
 
 std::string HttpAnswer(int status, const std::string& body) {
-    return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) +
+           " Status\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 long long MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -44,7 +46,8 @@ TEST(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
             return HttpAnswer(200, R"({"data":[{"id":12,"name":"Brevant GmbH"}]})");
         }
         uploadAnswered = Clock::now();
-        return HttpAnswer(201, R"({"id":77,"company_id":12,"links":{"web":{"self":"https://harbolt.example/p/77"}}})");
+        return HttpAnswer(
+            201, R"({"id":77,"company_id":12,"links":{"web":{"self":"https://harbolt.example/p/77"}}})");
     });
 
     TempFolder folder;
@@ -79,19 +82,22 @@ TEST(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
         process.kill();
         process.waitForFinished();
     }
-    ASSERT_TRUE(ended) << "the program did not end by itself\n" << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "the program did not end by itself\n"
+                       << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].rfind("GET /api/v1/company?api_token=" + kApiKey + " HTTP/1.1\r\n", 0), 0u);
-    EXPECT_EQ(requests[1].rfind("POST /api/v1/project/import/store?company_id=12&file_type=VELTA.prime&api_token=" +
-                                    kApiKey + " HTTP/1.1\r\n",
-                                0),
-              0u);
+    EXPECT_EQ(
+        requests[1].rfind("POST /api/v1/project/import/store?company_id=12&file_type=VELTA.prime&api_token=" +
+                              kApiKey + " HTTP/1.1\r\n",
+                          0),
+        0u);
     EXPECT_NE(requests[1].find("filename=\"Projekt.velta\"\r\n"), std::string::npos);
-    EXPECT_NE(requests[1].find("\r\n\r\n" + kImportBytes + "\r\n--"), std::string::npos) << "the file's exact bytes";
+    EXPECT_NE(requests[1].find("\r\n\r\n" + kImportBytes + "\r\n--"), std::string::npos)
+        << "the file's exact bytes";
 
     const std::lock_guard lock(timesMutex);
     ASSERT_TRUE(companiesAsked && uploadAnswered);

@@ -73,9 +73,13 @@ TEST_F(SettingsStoreContract, EachTypeSurvivesAFreshStore) {
 }
 
 TEST_F(SettingsStoreContract, ReadOfAnotherTypeIsRefusedNamingTheValue) {
-    auto store = OpenAt(StoreAccess::Write);
-    store->WriteInteger("Tray_Interval", 5);
-    store->WriteString("API-Key", "plain key text");
+    {
+        auto writer = OpenAt(StoreAccess::Write);
+        writer->WriteInteger("Tray_Interval", 5);
+        writer->WriteString("API-Key", "plain key text");
+    }
+    // The registry gives a key opened for writing no right to read it.
+    auto store = OpenAt(StoreAccess::Read);
     const std::string wrongNumber = "Invalid registry data type: \"Tray_Interval\"";
     EXPECT_EQ(StoreErrorOf([&] { store->ReadString("Tray_Interval"); }), wrongNumber);
     EXPECT_EQ(StoreErrorOf([&] { store->ReadBinary("Tray_Interval"); }), wrongNumber);

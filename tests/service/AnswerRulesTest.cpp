@@ -36,8 +36,8 @@ TEST_F(ServiceTest, NotificationsAnswerIsReturnedOnlyWhenItsFirstItemHasItems) {
         {"empty first array, full second", Answer("200 OK", R"({"a":[],"data":[{"id":1}]})"), "none"},
         {"no \"data\" in the text", Answer("200 OK", R"({"items":[{"id":1}]})"), "none"},
         {"status 401", Answer("401 Unauthorized", kOneNotification), "none"},
-        {"redirect not followed", "HTTP/1.1 302 Found\r\nLocation: /api/v1/user/notification\r\nContent-Length: 0\r\n\r\n",
-         "none"},
+        {"redirect not followed",
+         "HTTP/1.1 302 Found\r\nLocation: /api/v1/user/notification\r\nContent-Length: 0\r\n\r\n", "none"},
         {"broken answer", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + kOneNotification, "none"},
     };
     for (const auto& c : cases) {
@@ -73,12 +73,15 @@ TEST_F(ServiceTest, MarkReadIgnoresTheStatusAndReportsFailures) {
 
     server.Respond("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort");
     ApiMarkRead("Key123abc", "7");
-    EXPECT_EQ(shown, std::vector<std::string>{
-                         "File handling error occurred at ASNAR. Details: EHTTPClient/Error reading data from socket"});
+    EXPECT_EQ(
+        shown,
+        std::vector<std::string>{
+            "File handling error occurred at ASNAR. Details: EHTTPClient/Error reading data from socket"});
 }
 
 TEST_F(ServiceTest, CompaniesAreListedInTheAnswersOrder) {
-    server.Respond(Answer("200 OK", R"({"data":[{"id":12,"name":"Alpha"},{"name":"B\u00e4ta","id":"x7"}],"meta":{}})"));
+    server.Respond(
+        Answer("200 OK", R"({"data":[{"id":12,"name":"Alpha"},{"name":"B\u00e4ta","id":"x7"}],"meta":{}})"));
     EXPECT_EQ(ApiGetCompanies("Key123abc"), (ProjectsList{{"12", "Alpha"}, {"x7", "B\xC3\xA4ta"}}));
 
     server.Respond(Answer("200 OK", R"({"data":[]})"));
@@ -97,9 +100,10 @@ TEST_F(ServiceTest, CompanyAnswerFailuresReachTheCaller) {
         const char* kind;
         const char* message; // empty: the parser's own
     };
-    for (const Case& c : {Case{"not json", "EJSONParser", ""},
-                          Case{R"({"data":[{"id":1,"name":null}]})", "EJSON", "Cannot convert data from Null value"},
-                          Case{R"({"data":[{"id":[1],"name":"A"}]})", "EJSON", "Cannot convert data from array value"}}) {
+    for (const Case& c :
+         {Case{"not json", "EJSONParser", ""},
+          Case{R"({"data":[{"id":1,"name":null}]})", "EJSON", "Cannot convert data from Null value"},
+          Case{R"({"data":[{"id":[1],"name":"A"}]})", "EJSON", "Cannot convert data from array value"}}) {
         SCOPED_TRACE(c.body);
         server.Respond(Answer("200 OK", c.body));
         try {
@@ -123,23 +127,45 @@ TEST_F(ServiceTest, UploadAnswersAreClassified) {
         std::string expected;
         std::vector<std::string> shown;
     };
-    const std::string sqlPage = "<!DOCTYPE html><html><body>SQLSTATE[23000]: Integrity constraint violation: 1062 "
-                                "Duplicate entry 'x' for key 'projects_name_unique' (SQL: insert into ...)</body></html>";
+    const std::string sqlPage =
+        "<!DOCTYPE html><html><body>SQLSTATE[23000]: Integrity constraint violation: 1062 "
+        "Duplicate entry 'x' for key 'projects_name_unique' (SQL: insert into ...)</body></html>";
     const std::string asf = "http handling error occurred on ASF. Details: ";
     const std::vector<Case> cases = {
-        {"project address", "201 Created", R"({"company_id":3,"links":{"web":{"self":"https://x/p/9"}}})",
-         "https://x/p/9", {}},
-        {"address whatever the status", "500 Internal Server Error",
-         R"({"id":9,"links":{"web":{"self":"https://x/p/9"}},"company_id":3})", "https://x/p/9", {}},
+        {"project address",
+         "201 Created",
+         R"({"company_id":3,"links":{"web":{"self":"https://x/p/9"}}})",
+         "https://x/p/9",
+         {}},
+        {"address whatever the status",
+         "500 Internal Server Error",
+         R"({"id":9,"links":{"web":{"self":"https://x/p/9"}},"company_id":3})",
+         "https://x/p/9",
+         {}},
         {"no links", "200 OK", R"({"company_id":3})", "none", {}},
         {"links without web", "200 OK", R"({"company_id":3,"links":{"api":{}}})", "none", {}},
         {"web without self", "200 OK", R"({"company_id":3,"links":{"web":{"edit":"e"}}})", "none", {}},
-        {"database error page", "500 Internal Server Error", sqlPage, "none", {sqlPage.substr(sqlPage.find("SQLSTATE"), 100)}},
+        {"database error page",
+         "500 Internal Server Error",
+         sqlPage,
+         "none",
+         {sqlPage.substr(sqlPage.find("SQLSTATE"), 100)}},
         {"short database error", "500 Internal Server Error", "oops SQLSTATE[42]", "none", {"SQLSTATE[42]"}},
-        {"html page without database error", "500 Internal Server Error", "<!DOCTYPE html><p>company_id</p>", "none", {}},
-        {"company_id and SQLSTATE without html is JSON", "200 OK", R"({"company_id":"SQLSTATE"})", "none", {}},
+        {"html page without database error",
+         "500 Internal Server Error",
+         "<!DOCTYPE html><p>company_id</p>",
+         "none",
+         {}},
+        {"company_id and SQLSTATE without html is JSON",
+         "200 OK",
+         R"({"company_id":"SQLSTATE"})",
+         "none",
+         {}},
         {"company_id but not JSON", "200 OK", "company_id=3", "none", {asf + "EJSONParser/"}},
-        {"self without text form", "200 OK", R"({"company_id":3,"links":{"web":{"self":null}}})", "none",
+        {"self without text form",
+         "200 OK",
+         R"({"company_id":3,"links":{"web":{"self":null}}})",
+         "none",
          {asf + "EJSON/Cannot convert data from Null value"}},
         {"neither", "200 OK", R"({"message":"ok"})", "none", {}},
     };
@@ -159,7 +185,8 @@ TEST_F(ServiceTest, UploadOfAMissingFileSendsNothing) {
     const std::string path = (folder / "missing.xml").string();
     EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
     EXPECT_EQ(shown, std::vector<std::string>{"http handling error occurred on ASF. Details: EFOpenError/"
-                                              "Unable to open file \"" + path + "\""});
+                                              "Unable to open file \"" +
+                                              path + "\""});
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -167,7 +194,8 @@ TEST_F(ServiceTest, UploadFailsWhenTheFileChangesWhileItIsSent) {
     // Larger than what the sockets between client and server can hold, so the change lands
     // while the file is still being read.
     constexpr std::uintmax_t size = 32 * 1024 * 1024;
-    const std::vector<std::pair<const char*, std::uintmax_t>> changes = {{"shrinks", 1024}, {"grows", size + 1}};
+    const std::vector<std::pair<const char*, std::uintmax_t>> changes = {{"shrinks", 1024},
+                                                                         {"grows", size + 1}};
     for (const auto& [name, newSize] : changes) {
         SCOPED_TRACE(name);
         shown.clear();
@@ -177,8 +205,9 @@ TEST_F(ServiceTest, UploadFailsWhenTheFileChangesWhileItIsSent) {
         server.OnRequestHead([path, newSize = newSize] { std::filesystem::resize_file(path, newSize); });
 
         EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
-        EXPECT_EQ(shown, std::vector<std::string>{"http handling error occurred on ASF. Details: EReadError/File \"" +
-                                                  path + "\" changed while it was being sent"});
+        EXPECT_EQ(shown, std::vector<std::string>{
+                             "http handling error occurred on ASF. Details: EReadError/File \"" + path +
+                             "\" changed while it was being sent"});
         server.OnRequestHead(nullptr);
     }
 }

@@ -4,7 +4,9 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using namespace Projectapi;
 using namespace std::chrono_literals;
@@ -28,8 +30,10 @@ TEST_F(ServiceTest, AnswerFailuresAreReportedWithKindAndMessage) {
         std::string report;
     };
     const std::vector<Case> cases = {
-        {"not HTTP", "FTP/1.0 200 OK\r\n\r\n", "EHTTPClient/Invalid protocol version in response: \"FTP/1.0\""},
-        {"first word in capitals", "hello world\r\n\r\n", "EHTTPClient/Invalid protocol version in response: \"HELLO\""},
+        {"not HTTP", "FTP/1.0 200 OK\r\n\r\n",
+         "EHTTPClient/Invalid protocol version in response: \"FTP/1.0\""},
+        {"first word in capitals", "hello world\r\n\r\n",
+         "EHTTPClient/Invalid protocol version in response: \"HELLO\""},
         {"status not a number", "HTTP/1.1 2x0 OK\r\n\r\n", "EHTTPClient/Invalid response status code: 2x0"},
         {"no status", "HTTP/1.1\r\n\r\n", "EHTTPClient/Invalid response status code: "},
         {"chunk without line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n",
@@ -39,7 +43,8 @@ TEST_F(ServiceTest, AnswerFailuresAreReportedWithKindAndMessage) {
         {"chunk size too big", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\n",
          "EHTTPClient/Chunk too big"},
         {"closed before an answer", "", "EHTTPClient/Error reading data from socket"},
-        {"closed inside the head", "HTTP/1.1 200 OK\r\nContent-Le", "EHTTPClient/Error reading data from socket"},
+        {"closed inside the head", "HTTP/1.1 200 OK\r\nContent-Le",
+         "EHTTPClient/Error reading data from socket"},
         {"chunked body cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
          "EHTTPClient/Error reading data from socket"},
     };
@@ -64,7 +69,8 @@ TEST_F(ServiceTest, ConnectionFailuresNameTheHostAndPort) {
     const std::vector<Case> cases = {
         {"unresolvable name", "https://nothing.invalid",
          "ESocketError/Host name resolution for \"nothing.invalid\" failed."},
-        {"closed port", "https://localhost:" + closed, "ESocketError/Connect to localhost:" + closed + " failed."},
+        {"closed port", "https://localhost:" + closed,
+         "ESocketError/Connect to localhost:" + closed + " failed."},
         {"certificate for another host", otherHost.BaseAddress(),
          "ESocketError/Connect to localhost:" + std::to_string(otherHost.Port()) + " failed."},
         {"untrusted certificate", untrusted.BaseAddress(),
@@ -87,15 +93,17 @@ TEST_F(ServiceTest, SilentServersAreBounded) {
     ApiMarkRead("Key123abc", "7");
     server.StallAfterRequest();
     ApiMarkRead("Key123abc", "7");
-    EXPECT_EQ(shown, (std::vector<std::string>{kAsnar + "ESocketError/Connect to localhost:" + Port() + " failed.",
-                                               kAsnar + "EHTTPClient/Error reading data from socket"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{kAsnar + "ESocketError/Connect to localhost:" + Port() + " failed.",
+                                        kAsnar + "EHTTPClient/Error reading data from socket"}));
 
     // A server that stops reading an upload leaves the write without progress.
     const std::string path = WriteFile("big.bin", "");
     std::filesystem::resize_file(path, 64 * 1024 * 1024);
     server.StallReadingBody();
     EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
-    EXPECT_EQ(shown.back(), "http handling error occurred on ASF. Details: EHTTPClient/Error reading data from socket");
+    EXPECT_EQ(shown.back(),
+              "http handling error occurred on ASF. Details: EHTTPClient/Error reading data from socket");
 }
 
 TEST_F(ServiceTest, StatusCodeIsZeroUntilAnAnswerArrives) {
@@ -111,4 +119,27 @@ TEST_F(ServiceTest, StatusCodeIsZeroUntilAnAnswerArrives) {
     server.Respond(Answer("404 Not Found", "missing"));
     EXPECT_EQ(client.Post("/api/v1/company"), "missing");
     EXPECT_EQ(client.StatusCode(), 404);
+}
+
+TEST(TlsLibraryTest, UnavailableLibraryIsReported) {
+    // An OpenSSL configuration that loads no cipher provider leaves TLS unusable. It is read
+    // once per process, so the request runs in a process of its own.
+    const auto config =
+        std::filesystem::temp_directory_path() / ("taskvale-no-ciphers-" + std::to_string(getpid()));
+    std::ofstream(config) << "openssl_conf = init\n[init]\nproviders = providers\n"
+                             "[providers]\nbase = base\n[base]\nactivate = 1\n";
+    setenv("OPENSSL_CONF", config.c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetMessageBox([](const std::string& text) { std::fprintf(stderr, "shown: %s\n", text.c_str()); });
+            setenv("TASKVALE_SERVICE_URL", "https://localhost:1", 1);
+            ApiMarkRead("Key123abc", "7");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "shown: File handling error occurred at ASNAR\\. Details: EInOutError/Could not initialize OpenSSL "
+        "library\n");
+    unsetenv("OPENSSL_CONF");
+    std::filesystem::remove(config);
 }

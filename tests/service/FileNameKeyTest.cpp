@@ -8,7 +8,7 @@ using namespace Projectapi;
 namespace {
 
 const std::string kKey = "Ab3dEf6hIj9lMn2pQr5tUv8xYz1bCd4fGh7jKl0nOp3rSt6vWx9zAb2dEf5hIj8l"; // 64 characters
-const std::string kPrefix = "Taskvale-Setup"; // 14 characters
+const std::string kPrefix = "Taskvale-Setup";                                                // 14 characters
 
 } // namespace
 
@@ -20,7 +20,8 @@ TEST(FileNameKeyTest, KeyIsTheLast64OfA78CharacterName) {
     };
     const std::vector<Case> cases = {
         {"/opt/taskvale/" + kPrefix + kKey + ".exe", kKey, "/opt/taskvale/" + kPrefix + ".exe"},
-        {"C:\\Programme\\Taskvale\\" + kPrefix + kKey + ".exe", kKey, "C:\\Programme\\Taskvale\\" + kPrefix + ".exe"},
+        {"C:\\Programme\\Taskvale\\" + kPrefix + kKey + ".exe", kKey,
+         "C:\\Programme\\Taskvale\\" + kPrefix + ".exe"},
         {"D:" + kPrefix + kKey + ".exe", kKey, "D:" + kPrefix + ".exe"},
         {kPrefix + kKey, kKey, kPrefix},
         {"/opt/" + kPrefix + kKey + ".tar.gz", kKey, "/opt/" + kPrefix + ".tar.gz"},
@@ -38,4 +39,6 @@ TEST(FileNameKeyTest, KeyIsTheLast64OfA78CharacterName) {
     }
 }
 
-TEST(FileNameKeyTest, RunningExecutableCarriesNoKey) { EXPECT_EQ(FileNameWithoutApiKey(), "none"); }
+TEST(FileNameKeyTest, RunningExecutableCarriesNoKey) {
+    EXPECT_EQ(FileNameWithoutApiKey(), "none");
+}

@@ -4,7 +4,6 @@
 #include "service/ServiceAddress.h"
 
 #include <functional>
-#include <regex>
 
 using namespace Projectapi;
 
@@ -15,6 +14,12 @@ struct PlainRequest {
     std::function<void()> call;
     std::string expectedHead; // {port} stands for the server's port
 };
+
+bool IsBoundary(const std::string& text) {
+    const std::string suffix = "_multipart_boundary";
+    return text.size() == 8 + suffix.size() && text.rfind("00", 0) == 0 &&
+           text.find_first_not_of("0123456789ABCDEF") == 8 && text.substr(8) == suffix;
+}
 
 std::string WithPort(std::string text, const std::string& port) {
     for (auto at = text.find("{port}"); at != std::string::npos; at = text.find("{port}"))
@@ -27,11 +32,14 @@ std::string WithPort(std::string text, const std::string& port) {
 TEST_F(ServiceTest, SendsExactlyTheRequestLineAndHostHeader) {
     const std::vector<PlainRequest> requests = {
         {"notifications", [] { ApiGetNotifications("aZ09-._~ /+&%\xC3\xA4"); },
-         "GET /api/v1/user/notification?api_token=aZ09-._~%20%2F%2B%26%25%C3%A4 HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
+         "GET /api/v1/user/notification?api_token=aZ09-._~%20%2F%2B%26%25%C3%A4 HTTP/1.1\r\nHost: "
+         "localhost:{port}\r\n\r\n"},
         {"mark read", [] { ApiMarkRead("Key123abc", "7"); },
-         "POST /api/v1/user/notification/7/read?api_token=Key123abc HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
+         "POST /api/v1/user/notification/7/read?api_token=Key123abc HTTP/1.1\r\nHost: "
+         "localhost:{port}\r\n\r\n"},
         {"mark read, id with reserved bytes", [] { ApiMarkRead("k", "a/b?c"); },
-         "POST /api/v1/user/notification/a%2Fb%3Fc/read?api_token=k HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
+         "POST /api/v1/user/notification/a%2Fb%3Fc/read?api_token=k HTTP/1.1\r\nHost: "
+         "localhost:{port}\r\n\r\n"},
         {"companies", [] { ApiGetCompanies("Key123abc"); },
          "GET /api/v1/company?api_token=Key123abc HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
     };
@@ -60,7 +68,6 @@ TEST_F(ServiceTest, UploadSendsTheMultipartBodyByteForByte) {
         {"quote, CR and LF in the name", "a\"b\rc\nd \xC3\xA4.xml", "x", "a%22b%0Dc%0Ad \xC3\xA4.xml"},
     };
     server.RespondWith([](const std::string&) { return Answer("200 OK", "{}"); });
-    const std::regex boundaryForm("00[0-9A-F]{6}_multipart_boundary");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::create_directories(folder / "sub dir");
@@ -72,16 +79,19 @@ TEST_F(ServiceTest, UploadSendsTheMultipartBodyByteForByte) {
         const std::string marker = "boundary=";
         const auto at = request.find(marker);
         ASSERT_NE(at, std::string::npos);
-        const std::string boundary = request.substr(at + marker.size(), request.find("\r\n", at) - at - marker.size());
-        EXPECT_TRUE(std::regex_match(boundary, boundaryForm)) << boundary;
-        const std::string body = "--" + boundary + "\r\n" +
-                                 "Content-Disposition: form-data; name=\"file\"; filename=\"" + c.partFileName +
-                                 "\"\r\n" + "Content-Type: application/octet-string\r\n\r\n" + c.content + "\r\n--" +
-                                 boundary + "--\r\n";
-        EXPECT_EQ(request, "POST /api/v1/project/import/store?company_id=12%203&file_type=VELTA.prime&api_token=Key123abc "
-                           "HTTP/1.1\r\nHost: localhost:" + Port() + "\r\n" +
-                           "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n" +
-                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        const std::string boundary =
+            request.substr(at + marker.size(), request.find("\r\n", at) - at - marker.size());
+        EXPECT_TRUE(IsBoundary(boundary)) << boundary;
+        const std::string body =
+            "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+            c.partFileName + "\"\r\n" + "Content-Type: application/octet-string\r\n\r\n" + c.content +
+            "\r\n--" + boundary + "--\r\n";
+        EXPECT_EQ(
+            request,
+            "POST /api/v1/project/import/store?company_id=12%203&file_type=VELTA.prime&api_token=Key123abc "
+            "HTTP/1.1\r\nHost: localhost:" +
+                Port() + "\r\n" + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n" +
+                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     }
     EXPECT_TRUE(shown.empty());
 }
@@ -99,8 +109,9 @@ TEST(ServiceAddressTest, ReadsHostAndPort) {
         EXPECT_EQ(address.HostHeader(), c.hostHeader) << c.base;
         EXPECT_EQ(address.HostAndPort(), c.hostAndPort) << c.base;
     }
-    for (const char* invalid : {"http://harbolt.example", "https://", "https://host/", "https://host:", "https://host:0",
-                                "https://host:70000", "https://host:44x", "https://user@host"})
+    for (const char* invalid :
+         {"http://harbolt.example", "https://", "https://host/", "https://host:", "https://host:0",
+          "https://host:70000", "https://host:44x", "https://user@host"})
         EXPECT_THROW(ServiceAddress::Parse(invalid), ServiceError) << invalid;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "service/Projectapi.h"
 #include "service/HttpsClient.h"
+#include "service/Projectapi.h"
 #include "support/TlsTestServer.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,9 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    static void UseService(const std::string& baseAddress) { setenv("TASKVALE_SERVICE_URL", baseAddress.c_str(), 1); }
+    static void UseService(const std::string& baseAddress) {
+        setenv("TASKVALE_SERVICE_URL", baseAddress.c_str(), 1);
+    }
 
     std::string WriteFile(const std::string& name, const std::string& content) {
         const auto path = folder / name;
@@ -46,5 +48,6 @@ protected:
 };
 
 inline std::string Answer(const std::string& statusLine, const std::string& body) {
-    return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
 }

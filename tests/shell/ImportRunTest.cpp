@@ -14,8 +14,8 @@
 namespace {
 
 std::string HttpAnswer(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // Start-up with the option "tevraxml", the key coming from settings.ini.
@@ -29,12 +29,14 @@ protected:
         WriteFile(importFile, "<projekt/>");
     }
     void KeyInIni(const std::string& key) {
-        WriteFile(std::filesystem::path(executablePath).parent_path() / "settings.ini", "[Anwender]\nAPI=" + key);
+        WriteFile(std::filesystem::path(executablePath).parent_path() / "settings.ini",
+                  "[Anwender]\nAPI=" + key);
     }
 
     TlsTestServer server;
     std::string importFile;
-    std::string companiesAnswer = HttpAnswer(R"({"data":[{"id":12,"name":"Brevant GmbH"},{"id":13,"name":"Zwei"}]})");
+    std::string companiesAnswer =
+        HttpAnswer(R"({"data":[{"id":12,"name":"Brevant GmbH"},{"id":13,"name":"Zwei"}]})");
 };
 
 struct RunCase {
@@ -78,20 +80,36 @@ const auto kShortForm = [](const std::string& file) { return std::vector<std::st
 
 INSTANTIATE_TEST_SUITE_P(
     , ImportRunCases,
-    testing::Values(
-        RunCase{"KeyOf6Characters", "abcdef", kShortForm, true, {}},
-        RunCase{"LongForm", "abcdef",
-                [](const std::string& file) { return std::vector<std::string>{"--tevraxml=" + file}; }, true, {}},
-        RunCase{"KeyOf5Characters", "abcde", kShortForm, false, {"Bitte den API Key für den Zugriff konfigurieren"}},
-        RunCase{"MissingFile", "abcdef", [](const std::string& file) { return kShortForm(file + ".fehlt"); }, false,
-                {}},
-        RunCase{"FolderInsteadOfAFile", "abcdef",
-                [](const std::string& file) {
-                    return kShortForm(std::filesystem::path(file).parent_path().string());
-                },
-                false, {}},
-        RunCase{"NoFileNamed", "abcdef", [](const std::string&) { return std::vector<std::string>{"-tevraxml"}; },
-                false, {}}),
+    testing::Values(RunCase{"KeyOf6Characters", "abcdef", kShortForm, true, {}},
+                    RunCase{"LongForm",
+                            "abcdef",
+                            [](const std::string& file) {
+                                return std::vector<std::string>{"--tevraxml=" + file};
+                            },
+                            true,
+                            {}},
+                    RunCase{"KeyOf5Characters",
+                            "abcde",
+                            kShortForm,
+                            false,
+                            {"Bitte den API Key für den Zugriff konfigurieren"}},
+                    RunCase{"MissingFile",
+                            "abcdef",
+                            [](const std::string& file) { return kShortForm(file + ".fehlt"); },
+                            false,
+                            {}},
+                    RunCase{"FolderInsteadOfAFile",
+                            "abcdef",
+                            [](const std::string& file) {
+                                return kShortForm(std::filesystem::path(file).parent_path().string());
+                            },
+                            false,
+                            {}},
+                    RunCase{"NoFileNamed",
+                            "abcdef",
+                            [](const std::string&) { return std::vector<std::string>{"-tevraxml"}; },
+                            false,
+                            {}}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportRun, CompanyAnswerThatIsNotJsonIsReportedAndStartupGoesOn) {

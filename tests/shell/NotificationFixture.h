@@ -13,8 +13,8 @@
 #include <vector>
 
 inline std::string Answer200(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // One notification of the service's answer; `user` is the raw JSON of data.user, or empty
@@ -51,7 +51,9 @@ protected:
 
     std::unique_ptr<TFormTrayIcon> StartRecording() {
         ShellServices services = Services();
-        services.showBalloon = [this](const Balloon& balloon) { balloons.push_back({balloon, desktop.pauses.size()}); };
+        services.showBalloon = [this](const Balloon& balloon) {
+            balloons.push_back({balloon, desktop.pauses.size()});
+        };
         auto form = std::make_unique<TFormTrayIcon>(std::move(services));
         form->show();
         desktop.pauses.clear();

@@ -18,8 +18,8 @@ TEST_F(Poll, AnnouncesAllInOneBalloonAndListsThemInTheServicesOrder) {
     form->Timer1Timer();
 
     ASSERT_EQ(server.Requests().size(), 1u);
-    EXPECT_TRUE(server.Requests()[0].starts_with("GET /api/v1/user/notification?api_token=" + std::string(kKey) +
-                                                 " HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.Requests()[0].starts_with(
+        "GET /api/v1/user/notification?api_token=" + std::string(kKey) + " HTTP/1.1\r\n"));
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].balloon.text, "Neue Nachrichten: 3");
     EXPECT_EQ(balloons[0].balloon.title, "Taskvale-Zaza");
@@ -27,8 +27,8 @@ TEST_F(Poll, AnnouncesAllInOneBalloonAndListsThemInTheServicesOrder) {
     EXPECT_EQ(balloons[0].balloon.timeoutMs, 3000);
     const std::string link = "https://harbolt.example/t/1";
     EXPECT_EQ(Rows(*form), (std::vector<Row>{{"2024-03-01T10:15", "Anna Anna hat kommentiert", link, "3"},
-                                              {"2024-03-01T10:15", "Erste", link, "1"},
-                                              {"2024-03-01T10:15", "Dritte", link, "a-7"}}));
+                                             {"2024-03-01T10:15", "Erste", link, "1"},
+                                             {"2024-03-01T10:15", "Dritte", link, "a-7"}}));
     EXPECT_TRUE(desktop.pauses.empty());
     EXPECT_TRUE(desktop.errorReports.empty());
     EXPECT_FALSE(form->NotifyList->isVisible());
@@ -66,9 +66,9 @@ TEST_F(Poll, SenderNameOnlyFromAUserObjectWithAName) {
     std::vector<std::string> texts;
     for (const auto& row : Rows(*form))
         texts.push_back(row[TFNotyList::kNachricht]);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Anna benannt", "ohne Benutzer", "Benutzer null", "Benutzer Text",
-                                               "Benutzer Liste", "Benutzer ohne Namen", " leerer Name",
-                                               "42 Zahl als Name"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Anna benannt", "ohne Benutzer", "Benutzer null",
+                                               "Benutzer Text", "Benutzer Liste", "Benutzer ohne Namen",
+                                               " leerer Name", "42 Zahl als Name"}));
     EXPECT_TRUE(desktop.errorReports.empty());
 }
 
@@ -111,8 +111,8 @@ TEST_F(Poll, KeyMustBeLongerThanFiveCharacters) {
         form->Timer1Timer();
 
         EXPECT_EQ(server.Requests().size() - before, c.requested ? 1u : 0u) << c.key;
-        EXPECT_EQ(desktop.messages,
-                  c.requested ? std::vector<std::string>{} : std::vector<std::string>{"Bitte den API Key Eingeben"});
+        EXPECT_EQ(desktop.messages, c.requested ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"Bitte den API Key Eingeben"});
         EXPECT_EQ(form->NotifyList->isVisible(), !c.requested) << "the list window follows the message";
         if (!c.requested) {
             EXPECT_EQ(form->NotifyList->windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
@@ -169,17 +169,21 @@ TEST_P(BrokenAnswers, ReportTheErrorKeepTheIntervalAndGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     , BrokenAnswers,
-    testing::Values(BrokenCase{"NotJson", R"({"data":[{"id":1,)", 3},
-                    BrokenCase{"WithoutLink", List({Note("1", "gut"), R"({"id":2,"updated_at":"x","data":{"message":"m"}})"}), 1},
-                    BrokenCase{"WithoutData", List({R"({"id":2,"updated_at":"x"})"}), 0},
-                    BrokenCase{"IdNull", List({R"({"id":null,"updated_at":"x","data":{"message":"m","link":"l"}})"}), 0},
-                    BrokenCase{"MessageObject", List({R"({"id":1,"updated_at":"x","data":{"message":{},"link":"l"}})"}), 0},
-                    BrokenCase{"NameNull", List({Note("1", "m", R"({"name":null})")}), 0},
-                    BrokenCase{"NotificationNotAnObject", R"({"data":[7]})", 0}),
+    testing::Values(
+        BrokenCase{"NotJson", R"({"data":[{"id":1,)", 3},
+        BrokenCase{"WithoutLink",
+                   List({Note("1", "gut"), R"({"id":2,"updated_at":"x","data":{"message":"m"}})"}), 1},
+        BrokenCase{"WithoutData", List({R"({"id":2,"updated_at":"x"})"}), 0},
+        BrokenCase{"IdNull", List({R"({"id":null,"updated_at":"x","data":{"message":"m","link":"l"}})"}), 0},
+        BrokenCase{"MessageObject", List({R"({"id":1,"updated_at":"x","data":{"message":{},"link":"l"}})"}),
+                   0},
+        BrokenCase{"NameNull", List({Note("1", "m", R"({"name":null})")}), 0},
+        BrokenCase{"NotificationNotAnObject", R"({"data":[7]})", 0}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Poll, BalloonTextIsCutToTheNotificationAreasLimitAndTheRowKeepsItAll) {
-    const std::string longMessage = std::string(254, 'a') + "\xF0\x9F\x98\x80" + std::string(40, 'b'); // U+1F600
+    const std::string longMessage =
+        std::string(254, 'a') + "\xF0\x9F\x98\x80" + std::string(40, 'b'); // U+1F600
     server.Respond(Answer200(List({Note("1", longMessage)})));
     auto form = StartRecording();
     form->ShowEveryMessage = true;
@@ -218,7 +222,8 @@ TEST_F(Poll, StoredIntervalOfAnySizeReArmsWithoutOverflow) {
         int milliseconds;
     };
     const int longest = std::numeric_limits<int>::max();
-    const IntervalCase cases[] = {{0, 0},          {1, 60000},        {60, 3600000}, {35791, 2147460000},
+    const IntervalCase cases[] = {{0, 0},           {1, 60000},
+                                  {60, 3600000},    {35791, 2147460000},
                                   {35792, longest}, {std::numeric_limits<std::int32_t>::max(), longest},
                                   {-3, 0},          {std::numeric_limits<std::int32_t>::min(), 0}};
     auto form = StartRecording();
@@ -243,8 +248,8 @@ TEST_F(Poll, MarkReadSendsTheCurrentRowsIdAndReportsAFailure) {
     form->NotifyList->ui->NotifyGrid->setCurrentIndex(form->NotifyList->ui->NotifyGrid->model()->index(1, 0));
     form->NotifyList->ui->BtnRead->click();
     ASSERT_EQ(server.Requests().size(), 3u);
-    EXPECT_TRUE(server.Requests()[1].starts_with("POST /api/v1/user/notification/41/read?api_token=" +
-                                                 std::string(kKey) + " HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.Requests()[1].starts_with(
+        "POST /api/v1/user/notification/41/read?api_token=" + std::string(kKey) + " HTTP/1.1\r\n"));
     EXPECT_TRUE(server.Requests()[2].starts_with("POST /api/v1/user/notification/7%20b/read?api_token="));
     EXPECT_TRUE(desktop.messages.empty()) << "a status such as 500 is not reported";
     EXPECT_EQ(Rows(*form).size(), 2u) << "rows stay until the next poll";
@@ -252,7 +257,8 @@ TEST_F(Poll, MarkReadSendsTheCurrentRowsIdAndReportsAFailure) {
     setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
     form->NotifyList->ui->BtnRead->click();
     ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_TRUE(desktop.messages[0].starts_with("File handling error occurred at ASNAR. Details: ESocketError/"))
+    EXPECT_TRUE(
+        desktop.messages[0].starts_with("File handling error occurred at ASNAR. Details: ESocketError/"))
         << desktop.messages[0];
 }
 

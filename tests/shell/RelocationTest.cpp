@@ -31,7 +31,9 @@ protected:
             return std::nullopt;
         return store->ReadString(value);
     }
-    static std::optional<std::string> StoredExecutable() { return Stored(TFormTrayIcon::kSettingsKey, "executable"); }
+    static std::optional<std::string> StoredExecutable() {
+        return Stored(TFormTrayIcon::kSettingsKey, "executable");
+    }
     static std::optional<std::string> StoredAutostart() {
         return Stored(TFormTrayIcon::kAutostartKey, TFormTrayIcon::kAutostartValue);
     }
@@ -115,7 +117,9 @@ TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
 INSTANTIATE_TEST_SUITE_P(, FailedRelocation,
                          testing::Values(FailureCase{"CopyFails", true, true},
                                          FailureCase{"StartFails", false, false}),
-                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct LeftoverCase {
     const char* name;

@@ -12,7 +12,15 @@
 namespace {
 
 // What the user does and what the message loop delivers; ticks come only from running timers.
-enum class Event { Click, DoubleClick, ContextClick, MiddleClick, SingleTick, DoubleTick, ChooseListForDouble };
+enum class Event {
+    Click,
+    DoubleClick,
+    ContextClick,
+    MiddleClick,
+    SingleTick,
+    DoubleTick,
+    ChooseListForDouble
+};
 
 struct ClickCase {
     const char* name;
@@ -77,26 +85,48 @@ INSTANTIATE_TEST_SUITE_P(
     , ClickHandling,
     testing::Values(
         // X11 delivers press, double click; the trailing click of other systems falls into the lockout.
-        ClickCase{"DoubleClickRunsOnlyTheDoubleAction", 0, 1,
+        ClickCase{"DoubleClickRunsOnlyTheDoubleAction",
+                  0,
+                  1,
                   {E::Click, E::DoubleClick, E::Click, E::SingleTick, E::DoubleTick, E::SingleTick},
                   {"", "web", "", "", "", ""}},
-        ClickCase{"DoubleClickAsWindowsDeliversIt", 0, 1,
-                  {E::Click, E::DoubleClick, E::SingleTick, E::DoubleTick}, {"", "web", "", ""}},
-        ClickCase{"LoneClickRunsTheSingleActionWhenItsTimerTicks", 0, 1, {E::Click, E::SingleTick, E::SingleTick},
+        ClickCase{"DoubleClickAsWindowsDeliversIt",
+                  0,
+                  1,
+                  {E::Click, E::DoubleClick, E::SingleTick, E::DoubleTick},
+                  {"", "web", "", ""}},
+        ClickCase{"LoneClickRunsTheSingleActionWhenItsTimerTicks",
+                  0,
+                  1,
+                  {E::Click, E::SingleTick, E::SingleTick},
                   {"", "list", ""}},
-        ClickCase{"ClickInTheLockoutIsIgnoredAndAfterItCountsAgain", 1, 0,
+        ClickCase{"ClickInTheLockoutIsIgnoredAndAfterItCountsAgain",
+                  1,
+                  0,
                   {E::DoubleClick, E::Click, E::SingleTick, E::DoubleTick, E::Click, E::SingleTick},
                   {"list", "", "", "", "", "web"}},
-        ClickCase{"TwoQuickClicksWithoutADoubleClickGiveOneSingleAction", 1, 0,
-                  {E::Click, E::Click, E::SingleTick, E::SingleTick}, {"", "", "web", ""}},
-        ClickCase{"BothSelectorsOnTheListShowItOnce", 0, 0,
-                  {E::Click, E::DoubleClick, E::Click, E::SingleTick, E::DoubleTick}, {"", "list", "", "", ""}},
-        ClickCase{"ChangedSelectorCountsBeforeSaving", 0, 1,
+        ClickCase{"TwoQuickClicksWithoutADoubleClickGiveOneSingleAction",
+                  1,
+                  0,
+                  {E::Click, E::Click, E::SingleTick, E::SingleTick},
+                  {"", "", "web", ""}},
+        ClickCase{"BothSelectorsOnTheListShowItOnce",
+                  0,
+                  0,
+                  {E::Click, E::DoubleClick, E::Click, E::SingleTick, E::DoubleTick},
+                  {"", "list", "", "", ""}},
+        ClickCase{"ChangedSelectorCountsBeforeSaving",
+                  0,
+                  1,
                   {E::DoubleClick, E::DoubleTick, E::ChooseListForDouble, E::DoubleClick},
                   {"web", "", "", "list"}},
-        ClickCase{"NoEntryChosenDoesNothing", -1, -1, {E::Click, E::SingleTick, E::DoubleClick}, {"", "", ""}},
-        ClickCase{"ContextMenuAndMiddleButtonAreNoClicks", 0, 0,
-                  {E::ContextClick, E::MiddleClick, E::SingleTick, E::DoubleTick}, {"", "", "", ""}}),
+        ClickCase{
+            "NoEntryChosenDoesNothing", -1, -1, {E::Click, E::SingleTick, E::DoubleClick}, {"", "", ""}},
+        ClickCase{"ContextMenuAndMiddleButtonAreNoClicks",
+                  0,
+                  0,
+                  {E::ContextClick, E::MiddleClick, E::SingleTick, E::DoubleTick},
+                  {"", "", "", ""}}),
     [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 using Tray = NotificationFixture;

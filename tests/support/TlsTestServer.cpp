@@ -35,7 +35,8 @@ TestCertificates::Identity IdentityFor(TlsTestServer::Certificate certificate) {
 
 std::uint64_t ContentLength(const std::string& head) {
     std::string lower = head;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const auto at = lower.find("\r\ncontent-length:");
     return at == std::string::npos ? 0 : std::stoull(head.substr(at + 17));
 }
@@ -87,16 +88,24 @@ TlsTestServer::~TlsTestServer() {
     thread_.join();
 }
 
-void TlsTestServer::Respond(std::string rawAnswer) { Enqueue({Behaviour::Answer, std::move(rawAnswer)}); }
+void TlsTestServer::Respond(std::string rawAnswer) {
+    Enqueue({Behaviour::Answer, std::move(rawAnswer)});
+}
 
 void TlsTestServer::RespondWith(std::function<std::string(const std::string&)> answer) {
     std::lock_guard lock(mutex_);
     answer_ = std::move(answer);
 }
 
-void TlsTestServer::StallBeforeHandshake() { Enqueue({Behaviour::StallBeforeHandshake, {}}); }
-void TlsTestServer::StallAfterRequest() { Enqueue({Behaviour::StallAfterRequest, {}}); }
-void TlsTestServer::StallReadingBody() { Enqueue({Behaviour::StallReadingBody, {}}); }
+void TlsTestServer::StallBeforeHandshake() {
+    Enqueue({Behaviour::StallBeforeHandshake, {}});
+}
+void TlsTestServer::StallAfterRequest() {
+    Enqueue({Behaviour::StallAfterRequest, {}});
+}
+void TlsTestServer::StallReadingBody() {
+    Enqueue({Behaviour::StallReadingBody, {}});
+}
 
 void TlsTestServer::OnRequestHead(std::function<void()> action) {
     std::lock_guard lock(mutex_);
@@ -108,9 +117,13 @@ void TlsTestServer::KeepBodies(bool keep) {
     keepBodies_ = keep;
 }
 
-std::string TlsTestServer::BaseAddress() const { return "https://localhost:" + std::to_string(port_); }
+std::string TlsTestServer::BaseAddress() const {
+    return "https://localhost:" + std::to_string(port_);
+}
 
-const std::string& TlsTestServer::CaFile() const { return TestCertificates::CaFile(); }
+const std::string& TlsTestServer::CaFile() const {
+    return TestCertificates::CaFile();
+}
 
 std::vector<std::string> TlsTestServer::Requests() const {
     std::lock_guard lock(mutex_);

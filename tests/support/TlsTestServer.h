@@ -20,9 +20,9 @@
 class TlsTestServer {
 public:
     enum class Certificate {
-        Localhost,    // signed by the test CA for "localhost"
-        OtherHost,    // signed by the test CA for another host name
-        Untrusted,    // self-signed for "localhost"
+        Localhost, // signed by the test CA for "localhost"
+        OtherHost, // signed by the test CA for another host name
+        Untrusted, // self-signed for "localhost"
     };
 
     explicit TlsTestServer(Certificate certificate = Certificate::Localhost);

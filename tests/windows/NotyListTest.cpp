@@ -3,8 +3,8 @@
 #include "ui_uNotyList.h"
 #include "windows/uNotyList.h"
 
-#include <QHeaderView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <array>
 #include <cstdlib>
@@ -19,7 +19,9 @@ protected:
         setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
         Projectapi::SetMessageBox([this](const std::string& text) { desktop.ShowMessage(text); });
     }
-    ~NotyList() override { Projectapi::SetMessageBox([](const std::string&) {}); }
+    ~NotyList() override {
+        Projectapi::SetMessageBox([](const std::string&) {});
+    }
 
     int Rows() const { return list.DataRowCount(); }
     int CurrentRow() const { return list.ui->NotifyGrid->currentIndex().row(); }
@@ -40,9 +42,9 @@ TEST(StripBold, DeletesAllOpeningTagsBeforeAnyClosingTag) {
         {"ohne Tags", "ohne Tags"},
         {"", ""},
         {"<B>Anna</B> <i>x</i>", "<B>Anna</B> <i>x</i>"},
-        {"<<b>b>fett", "fett"},             // a "<b>" that a deletion brings together goes too
-        {"<</b>/b>x", "x"},                 // likewise for "</b>"
-        {"<b</b>>x", "<b>x"},               // only made by deleting "</b>": every "<b>" went before
+        {"<<b>b>fett", "fett"}, // a "<b>" that a deletion brings together goes too
+        {"<</b>/b>x", "x"},     // likewise for "</b>"
+        {"<b</b>>x", "<b>x"},   // only made by deleting "</b>": every "<b>" went before
         {"a<b>b<b>c</b>d</b>e", "abcde"},
         {"<b>ä</b>€", "ä€"},
     };
@@ -124,7 +126,8 @@ TEST_F(NotyList, OpenHandsOnlyWebAddressesOfTheCurrentRowToTheBrowser) {
         list.ClearRows();
         list.AddRow("1", "2024-03-01T10:15:42", "Nachricht", c.link);
         list.ui->BtnOpen->click();
-        EXPECT_EQ(desktop.openedUrls, c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{})
+        EXPECT_EQ(desktop.openedUrls,
+                  c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{})
             << c.link;
     }
 }

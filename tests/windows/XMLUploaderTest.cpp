@@ -1,9 +1,9 @@
+#include "windows/XMLUploader.h"
 #include "platform/Timer.h"
 #include "service/Projectapi.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
 #include "support/TlsTestServer.h"
-#include "windows/XMLUploader.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -22,8 +22,9 @@ const std::string kImportBytes = std::string("<?xml version=\"1.0\"?>\n<projekt>
 const std::string kProjectLink = "https://harbolt.example/projects/77";
 
 std::string HttpAnswer(const std::string& body, int status = 200) {
-    return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) +
+           " Status\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string Companies(const std::vector<std::pair<std::string, std::string>>& companies) {
@@ -52,7 +53,9 @@ public:
         dialog.SetVersion("2.0.5");
         dialog.SetXMLFilename(importFile.string());
     }
-    ~UploadDialog() override { Projectapi::SetMessageBox([](const std::string&) {}); }
+    ~UploadDialog() override {
+        Projectapi::SetMessageBox([](const std::string&) {});
+    }
 
     void Query(std::string answer) {
         companiesAnswer = std::move(answer);
@@ -104,7 +107,8 @@ TEST_F(UploadDialog, QueryingPhaseAsTheUserMeetsIt) {
 TEST_F(UploadDialog, OneCompanyCountsDownSendsAtTheFifthTickAndEnds) {
     Query(Companies({{"12", "Brevant GmbH"}}));
     ASSERT_EQ(server.Requests().size(), 1u);
-    EXPECT_EQ(server.Requests()[0].rfind("GET /api/v1/company?api_token=" + kApiKey + " HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(server.Requests()[0].rfind("GET /api/v1/company?api_token=" + kApiKey + " HTTP/1.1\r\n", 0),
+              0u);
     EXPECT_EQ(dialog.windowTitle().toStdString(), "VELTA Uploader 2.0.5");
     EXPECT_FALSE(dialog.LabelLoading->isVisible());
     EXPECT_EQ(Selected(), "Brevant GmbH");
@@ -120,12 +124,14 @@ TEST_F(UploadDialog, OneCompanyCountsDownSendsAtTheFifthTickAndEnds) {
     dialog.TimerQueryTimer();
     ASSERT_EQ(Uploads().size(), 1u);
     const std::string upload = Uploads()[0];
-    EXPECT_EQ(upload.rfind("POST /api/v1/project/import/store?company_id=12&file_type=VELTA.prime&api_token=" +
-                               kApiKey + " HTTP/1.1\r\n",
-                           0),
-              0u);
+    EXPECT_EQ(
+        upload.rfind("POST /api/v1/project/import/store?company_id=12&file_type=VELTA.prime&api_token=" +
+                         kApiKey + " HTTP/1.1\r\n",
+                     0),
+        0u);
     EXPECT_NE(upload.find("filename=\"Projekt Grün.velta\"\r\n"), std::string::npos);
-    EXPECT_NE(upload.find("\r\n\r\n" + kImportBytes + "\r\n--"), std::string::npos) << "the file's exact bytes";
+    EXPECT_NE(upload.find("\r\n\r\n" + kImportBytes + "\r\n--"), std::string::npos)
+        << "the file's exact bytes";
     EXPECT_FALSE(dialog.TimerQuery->Enabled());
     EXPECT_TRUE(desktop.openedUrls.empty()) << "the countdown sends without opening";
 
@@ -180,7 +186,8 @@ TEST_P(SendDuringCountdown, SendsOnceAndOpensOnlyAWebAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     , SendDuringCountdown,
-    testing::Values(SendCase{"Ok", false, kProjectLink, true}, SendCase{"OkAndOpen", true, kProjectLink, true},
+    testing::Values(SendCase{"Ok", false, kProjectLink, true},
+                    SendCase{"OkAndOpen", true, kProjectLink, true},
                     SendCase{"OkAndOpenWithAFileAddress", true, "file:///home/user/.bashrc", false},
                     SendCase{"OkAndOpenWithNoneInCapitals", true, "None", false}),
     [](const testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
@@ -229,7 +236,9 @@ TEST_P(NoCompany, SaysSoAndLeavesNothingToSend) {
 INSTANTIATE_TEST_SUITE_P(, NoCompany,
                          testing::Values(NoCompanyCase{"EmptyList", Companies({}), 1},
                                          NoCompanyCase{"Status401", HttpAnswer("{}", 401), 2}),
-                         [](const testing::TestParamInfo<NoCompanyCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<NoCompanyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(UploadDialog, FailedUploadShowsItsMessageThenEnds) {
     uploadAnswer = HttpAnswer("<!DOCTYPE html><html><body>Fehler</body></html>", 500);
@@ -238,7 +247,8 @@ TEST_F(UploadDialog, FailedUploadShowsItsMessageThenEnds) {
     desktop.onMessage = [&](const std::string&) { terminationsWhenShown = desktop.terminations; };
     dialog.ButtonOK->click();
 
-    EXPECT_EQ(desktop.messages, std::vector<std::string>{"Datei konnte nicht übertragen oder verabeitet werden."});
+    EXPECT_EQ(desktop.messages,
+              std::vector<std::string>{"Datei konnte nicht übertragen oder verabeitet werden."});
     EXPECT_EQ(terminationsWhenShown, 0) << "the program ends when the box is closed";
     EXPECT_EQ(desktop.terminations, 1);
     EXPECT_FALSE(dialog.TimerClose->Enabled());

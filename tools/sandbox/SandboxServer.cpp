@@ -39,8 +39,9 @@ asio::awaitable<void> Serve(tcp::socket socket, std::shared_ptr<ssl::context> tl
     co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
     const auto& request = parser.get();
 
-    const SandboxAnswer answer = service->Handle({std::string(request.method_string()), std::string(request.target()),
-                                                 std::string(request[http::field::content_type]), request.body()});
+    const SandboxAnswer answer =
+        service->Handle({std::string(request.method_string()), std::string(request.target()),
+                         std::string(request[http::field::content_type]), request.body()});
     http::response<http::string_body> response{static_cast<http::status>(answer.status), request.version()};
     response.set(http::field::server, "harbolt-sandbox");
     response.set(http::field::content_type, answer.contentType);
@@ -60,7 +61,8 @@ asio::awaitable<void> Listen(tcp::acceptor acceptor, std::shared_ptr<ssl::contex
     for (;;) {
         tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
         // A broken or hostile connection ends only its own session.
-        asio::co_spawn(acceptor.get_executor(), Serve(std::move(socket), tls, service), [](std::exception_ptr) {});
+        asio::co_spawn(acceptor.get_executor(), Serve(std::move(socket), tls, service),
+                       [](std::exception_ptr) {});
     }
 }
 
@@ -103,13 +105,21 @@ SandboxServer::~SandboxServer() {
         thread_.join();
 }
 
-unsigned short SandboxServer::Port() const { return state_->port; }
+unsigned short SandboxServer::Port() const {
+    return state_->port;
+}
 
-std::string SandboxServer::BaseAddress() const { return "https://localhost:" + std::to_string(Port()); }
+std::string SandboxServer::BaseAddress() const {
+    return "https://localhost:" + std::to_string(Port());
+}
 
-const std::filesystem::path& SandboxServer::AuthorityFile() const { return state_->authorityFile; }
+const std::filesystem::path& SandboxServer::AuthorityFile() const {
+    return state_->authorityFile;
+}
 
-SandboxService& SandboxServer::Service() { return *state_->service; }
+SandboxService& SandboxServer::Service() {
+    return *state_->service;
+}
 
 void SandboxServer::Run(bool stopOnSignals) {
     if (stopOnSignals) {
@@ -123,6 +133,8 @@ void SandboxServer::Start() {
     thread_ = std::thread([this] { state_->io.run(); });
 }
 
-void SandboxServer::Stop() { state_->io.stop(); }
+void SandboxServer::Stop() {
+    state_->io.stop();
+}
 
 } // namespace sandbox

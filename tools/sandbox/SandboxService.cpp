@@ -31,7 +31,8 @@ int HexValue(char c) {
 std::string PercentDecoded(const std::string& text) {
     std::string plain;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
             plain += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
         } else {
@@ -50,7 +51,8 @@ std::map<std::string, std::string> ParseQuery(const std::string& query) {
         const std::size_t equals = pair.find('=');
         if (!pair.empty())
             values.emplace(PercentDecoded(pair.substr(0, equals)),
-                           equals == std::string::npos ? std::string() : PercentDecoded(pair.substr(equals + 1)));
+                           equals == std::string::npos ? std::string()
+                                                       : PercentDecoded(pair.substr(equals + 1)));
         start = end + 1;
     }
     return values;
@@ -80,11 +82,12 @@ json::object NotificationJson(const SandboxNotification& notification) {
 // The uploaded name may carry a path or characters that do not belong in a file name;
 // only a plain name is kept.
 std::string SafeFileName(const std::string& name) {
-    std::string base = name.substr(name.find_last_of("/\\:") == std::string::npos ? 0 : name.find_last_of("/\\:") + 1);
+    std::string base =
+        name.substr(name.find_last_of("/\\:") == std::string::npos ? 0 : name.find_last_of("/\\:") + 1);
     std::string safe;
     for (const char c : base) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                           c == '-' || c == '_';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '-' || c == '_';
         safe += plain ? c : '_';
     }
     safe.erase(0, safe.find_first_not_of('.'));
@@ -162,20 +165,23 @@ std::vector<MultipartPart> ParseMultipart(const std::string& contentType, const 
     return parts;
 }
 
-SandboxService::SandboxService(std::string apiKey, std::string baseAddress, std::filesystem::path uploadFolder)
-    : apiKey_(std::move(apiKey)), baseAddress_(std::move(baseAddress)), uploadFolder_(std::move(uploadFolder)),
-      unread_(SeededNotifications()) {
+SandboxService::SandboxService(std::string apiKey, std::string baseAddress,
+                               std::filesystem::path uploadFolder)
+    : apiKey_(std::move(apiKey)), baseAddress_(std::move(baseAddress)),
+      uploadFolder_(std::move(uploadFolder)), unread_(SeededNotifications()) {
     for (auto& notification : unread_)
         notification.link = Link(notification.link);
 }
 
 std::vector<SandboxNotification> SandboxService::SeededNotifications() {
     return {
-        {101, "2024-05-14 09:31:07", "hat Ihnen die Aufgabe „Angebot Müller GmbH prüfen“ zugewiesen.", "/tasks/4711",
-         "<b>Jana Köhler</b>"},
-        {102, "2024-05-14 08:12:45", "hat das Projekt „Umbau Lager Nord“ kommentiert: Bitte die Statik bis Freitag.",
-         "/projects/318", "Tobias Brandt"},
-        {103, "2024-05-13 17:02:19", "Die Frist für „Quartalsbericht Q2“ läuft morgen ab.", "/tasks/4698", ""},
+        {101, "2024-05-14 09:31:07", "hat Ihnen die Aufgabe „Angebot Müller GmbH prüfen“ zugewiesen.",
+         "/tasks/4711", "<b>Jana Köhler</b>"},
+        {102, "2024-05-14 08:12:45",
+         "hat das Projekt „Umbau Lager Nord“ kommentiert: Bitte die Statik bis Freitag.", "/projects/318",
+         "Tobias Brandt"},
+        {103, "2024-05-13 17:02:19", "Die Frist für „Quartalsbericht Q2“ läuft morgen ab.", "/tasks/4698",
+         ""},
         {104, "2024-05-13 11:47:58", "hat die Datei „Grundriss_EG.pdf“ hochgeladen.", "/projects/318/files",
          "Sabine Wolf"},
     };
@@ -185,7 +191,9 @@ std::vector<SandboxCompany> SandboxService::SeededCompanies() {
     return {{12, "Brevant Bau GmbH"}, {27, "Köhler & Partner Ingenieure"}};
 }
 
-std::string SandboxService::Link(const std::string& path) const { return baseAddress_ + path; }
+std::string SandboxService::Link(const std::string& path) const {
+    return baseAddress_ + path;
+}
 
 void SandboxService::OnServed(std::function<void(const SandboxServed&)> observer) {
     std::lock_guard lock(mutex_);
@@ -213,7 +221,8 @@ SandboxAnswer SandboxService::Handle(const SandboxRequest& request) {
 }
 
 SandboxAnswer SandboxService::Route(const std::string& method, const std::string& path,
-                                    const std::map<std::string, std::string>& query, const SandboxRequest& request) {
+                                    const std::map<std::string, std::string>& query,
+                                    const SandboxRequest& request) {
     const bool api = path.rfind("/api/", 0) == 0;
     if (!api)
         return method == "GET" ? Page(path) : Message(405, "Method Not Allowed");
@@ -224,11 +233,12 @@ SandboxAnswer SandboxService::Route(const std::string& method, const std::string
 
     if (path == kNotificationsPath)
         return method == "GET" ? Notifications() : Message(405, "Method Not Allowed");
-    if (path.rfind(kNotificationPrefix, 0) == 0 && path.size() > std::string(kNotificationPrefix).size() +
-                                                                      std::string(kReadSuffix).size() &&
+    if (path.rfind(kNotificationPrefix, 0) == 0 &&
+        path.size() > std::string(kNotificationPrefix).size() + std::string(kReadSuffix).size() &&
         path.ends_with(kReadSuffix)) {
         const std::size_t idStart = std::string(kNotificationPrefix).size();
-        const std::string id = PercentDecoded(path.substr(idStart, path.size() - idStart - std::string(kReadSuffix).size()));
+        const std::string id =
+            PercentDecoded(path.substr(idStart, path.size() - idStart - std::string(kReadSuffix).size()));
         return method == "POST" ? MarkRead(id) : Message(405, "Method Not Allowed");
     }
     if (path == kCompaniesPath)
@@ -243,12 +253,14 @@ SandboxAnswer SandboxService::Notifications() const {
     for (const auto& notification : unread_)
         items.push_back(NotificationJson(notification));
     const auto count = static_cast<std::int64_t>(items.size());
-    return JsonAnswer(200, json::object{{"data", std::move(items)}, {"meta", json::object{{"unread", count}}}});
+    return JsonAnswer(200,
+                      json::object{{"data", std::move(items)}, {"meta", json::object{{"unread", count}}}});
 }
 
 SandboxAnswer SandboxService::MarkRead(const std::string& id) {
-    const auto found = std::find_if(unread_.begin(), unread_.end(),
-                                    [&](const auto& notification) { return std::to_string(notification.id) == id; });
+    const auto found = std::find_if(unread_.begin(), unread_.end(), [&](const auto& notification) {
+        return std::to_string(notification.id) == id;
+    });
     if (found == unread_.end())
         return Message(404, "Benachrichtigung nicht gefunden.");
     json::object read = NotificationJson(*found);
@@ -265,7 +277,8 @@ SandboxAnswer SandboxService::Companies() const {
     return JsonAnswer(200, json::object{{"data", std::move(items)}});
 }
 
-SandboxAnswer SandboxService::Import(const std::map<std::string, std::string>& query, const SandboxRequest& request) {
+SandboxAnswer SandboxService::Import(const std::map<std::string, std::string>& query,
+                                     const SandboxRequest& request) {
     const auto companyId = query.find("company_id");
     const auto companies = SeededCompanies();
     const auto company = std::find_if(companies.begin(), companies.end(), [&](const auto& known) {
@@ -279,7 +292,8 @@ SandboxAnswer SandboxService::Import(const std::map<std::string, std::string>& q
         return Message(422, "Unbekannter Dateityp.");
 
     const auto parts = ParseMultipart(request.contentType, request.body);
-    const auto file = std::find_if(parts.begin(), parts.end(), [](const auto& part) { return part.name == "file"; });
+    const auto file =
+        std::find_if(parts.begin(), parts.end(), [](const auto& part) { return part.name == "file"; });
     if (file == parts.end())
         return Message(422, "Es wurde keine Datei übertragen.");
 

@@ -56,7 +56,8 @@ struct SandboxServed {
 // Thread-safe, so that a test can look at the state while the server runs.
 class SandboxService {
 public:
-    static constexpr const char* kDemoApiKey = "DemoSandboxKey0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    static constexpr const char* kDemoApiKey =
+        "DemoSandboxKey0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
 
     // baseAddress is the sandbox's own "https://host:port", used in the links it hands out;
     // uploads are kept in uploadFolder.

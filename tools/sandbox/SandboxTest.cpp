@@ -36,7 +36,8 @@ protected:
     // Sends the request as the program's client does: Host and, with a body, the content
     // headers, nothing else; the certificate is checked against the sandbox's own authority.
     http::response<http::string_body> Send(const std::string& method, const std::string& target,
-                                           const std::string& contentType = {}, const std::string& body = {}) {
+                                           const std::string& contentType = {},
+                                           const std::string& body = {}) {
         asio::io_context io;
         asio::ssl::context tls(asio::ssl::context::tls_client);
         tls.load_verify_file(server_->AuthorityFile().string());
@@ -47,10 +48,11 @@ protected:
         beast::get_lowest_layer(stream).connect(
             asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server_->Port()));
         stream.handshake(asio::ssl::stream_base::client);
-        std::string request = method + " " + target + " HTTP/1.1\r\nHost: localhost:" +
-                              std::to_string(server_->Port()) + "\r\n";
+        std::string request = method + " " + target +
+                              " HTTP/1.1\r\nHost: localhost:" + std::to_string(server_->Port()) + "\r\n";
         if (!contentType.empty())
-            request += "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+            request += "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\n";
         request += "\r\n" + body;
         asio::write(stream, asio::buffer(request));
         beast::flat_buffer buffer;
@@ -71,7 +73,8 @@ TEST_F(SandboxTest, EveryEndpointRefusesAWrongOrMissingKey) {
         {"GET", "/api/v1/user/notification" + wrong},
         {"POST", "/api/v1/user/notification/101/read" + wrong},
         {"GET", "/api/v1/company" + wrong},
-        {"POST", "/api/v1/project/import/store?company_id=12&file_type=VELTA.prime&api_token=" + std::string(63, 'x')},
+        {"POST", "/api/v1/project/import/store?company_id=12&file_type=VELTA.prime&api_token=" +
+                     std::string(63, 'x')},
         {"GET", "/api/v1/user/notification"},
     };
     for (const auto& [method, target] : requests) {
@@ -124,12 +127,14 @@ TEST_F(SandboxTest, ListsTwoCompanies) {
 TEST_F(SandboxTest, KeepsAnUploadedFileAndAnswersWithItsOwnProjectLink) {
     const std::string content("<?xml version=\"1.0\"?>\r\n<projekt>\0\xff</projekt>", 40);
     const std::string boundary = "00A1B2C3_multipart_boundary";
-    const std::string body = "--" + boundary +
-                             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"../Lager Nord.xml\"\r\n"
-                             "Content-Type: application/octet-string\r\n\r\n" +
-                             content + "\r\n--" + boundary + "--\r\n";
-    const auto answer = Send("POST", "/api/v1/project/import/store?company_id=27&file_type=VELTA.prime&api_token=" + Key(),
-                             "multipart/form-data; boundary=" + boundary, body);
+    const std::string body =
+        "--" + boundary +
+        "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"../Lager Nord.xml\"\r\n"
+        "Content-Type: application/octet-string\r\n\r\n" +
+        content + "\r\n--" + boundary + "--\r\n";
+    const auto answer =
+        Send("POST", "/api/v1/project/import/store?company_id=27&file_type=VELTA.prime&api_token=" + Key(),
+             "multipart/form-data; boundary=" + boundary, body);
     ASSERT_EQ(answer.result_int(), 201u);
     const json::value document = json::parse(answer.body());
     EXPECT_EQ(document.at("company_id").as_int64(), 27);

@@ -30,8 +30,8 @@ int main(int argc, char* argv[]) {
     std::filesystem::path folder;
     unsigned long port = 0;
     const char* keyFromEnvironment = std::getenv("HARBOLT_SANDBOX_API_KEY");
-    std::string apiKey = keyFromEnvironment && *keyFromEnvironment ? keyFromEnvironment
-                                                                   : sandbox::SandboxService::kDemoApiKey;
+    std::string apiKey =
+        keyFromEnvironment && *keyFromEnvironment ? keyFromEnvironment : sandbox::SandboxService::kDemoApiKey;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -70,8 +70,8 @@ int main(int argc, char* argv[]) {
     try {
         sandbox::SandboxServer server(folder, apiKey, static_cast<unsigned short>(port));
         server.Service().OnServed([](const sandbox::SandboxServed& served) {
-            std::cout << "request " << Timestamp(served.at) << " " << served.method << " " << served.path << " "
-                      << served.status << std::endl;
+            std::cout << "request " << Timestamp(served.at) << " " << served.method << " " << served.path
+                      << " " << served.status << std::endl;
         });
         // Scripts read these lines; the last one says the sandbox is ready.
         std::cout << "Harbolt-Sandbox (lokaler Testdienst, nicht der Harbolt-Dienst)\n"

@@ -9,6 +9,9 @@ namespace platform {
 
 namespace {
 
+static_assert(static_cast<REGSAM>(StoreAccess::Read) == KEY_READ);
+static_assert(static_cast<REGSAM>(StoreAccess::Write) == (KEY_WRITE | KEY_WOW64_64KEY));
+
 std::string InvalidTypeMessage(const std::string& name) {
     return "Invalid registry data type: \"" + name + "\"";
 }

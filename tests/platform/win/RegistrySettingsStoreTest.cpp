@@ -118,6 +118,17 @@ TEST_F(RegistrySettingsStore, ValuesReachTheRegistryWithTheirRegistryTypes) {
         EXPECT_EQ(ReadRaw(c.key, c.name), c.expected) << c.name;
 }
 
+// Write access carries no right to query the key, so saving looks for the autostart value
+// through a read-only opening.
+TEST_F(RegistrySettingsStore, KeyOpenedForWritingCannotBeRead) {
+    auto store = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Write);
+    ASSERT_TRUE(store->OpenKey("\\Software\\Brevant\\Taskvale", true));
+    store->WriteString("executable", "C:\\Taskvale-Zaza.exe");
+    EXPECT_FALSE(store->ValueExists("executable"));
+    ASSERT_TRUE(store->OpenKeyReadOnly("\\Software\\Brevant\\Taskvale"));
+    EXPECT_EQ(store->ReadString("executable"), "C:\\Taskvale-Zaza.exe");
+}
+
 TEST_F(RegistrySettingsStore, ReadsValuesThatOtherProgramsWrote) {
     const std::wstring key(L"0123456789abcdefghij");
     WriteRaw(kSettingsPath, L"API-Key", {REG_SZ, Utf16(key)});

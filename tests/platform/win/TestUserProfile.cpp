@@ -12,18 +12,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const wchar_t* const kScratchRoot = L"Software\\Brevant\\TaskvalePlatformTests";
 HKEY g_scratchKey = nullptr;
+std::wstring g_scratchPath;
 
 } // namespace
 
 // HKEY_CURRENT_USER is redirected to a scratch key for this process, so the settings and
 // the Run key that the tests write never reach the user's real ones.
+// Each profile has a scratch key of its own, so test programs may run side by side.
 TestUserProfile::TestUserProfile() {
-    folder_ = fs::temp_directory_path() / ("taskvale-platform-" + std::to_string(std::random_device{}()));
+    const std::string unique = std::to_string(std::random_device{}());
+    folder_ = fs::temp_directory_path() / ("taskvale-platform-" + unique);
     fs::create_directories(folder_);
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kScratchRoot, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &g_scratchKey, nullptr) != ERROR_SUCCESS ||
+    g_scratchPath = L"Software\\Brevant\\TaskvalePlatformTests-" + std::wstring(unique.begin(), unique.end());
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, g_scratchPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &g_scratchKey, nullptr) != ERROR_SUCCESS ||
         RegOverridePredefKey(HKEY_CURRENT_USER, g_scratchKey) != ERROR_SUCCESS)
         throw std::runtime_error("cannot redirect HKEY_CURRENT_USER");
 }
@@ -31,8 +34,8 @@ TestUserProfile::TestUserProfile() {
 TestUserProfile::~TestUserProfile() {
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
     RegCloseKey(g_scratchKey);
-    RegDeleteTreeW(HKEY_CURRENT_USER, kScratchRoot);
-    RegDeleteKeyW(HKEY_CURRENT_USER, kScratchRoot);
+    RegDeleteTreeW(HKEY_CURRENT_USER, g_scratchPath.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, g_scratchPath.c_str());
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
 }

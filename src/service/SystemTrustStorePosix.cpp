@@ -1,0 +1,7 @@
+#include "SystemTrustStore.h"
+
+namespace Projectapi {
+
+void AddSystemTrustedRoots(SSL_CTX*) {}
+
+} // namespace Projectapi

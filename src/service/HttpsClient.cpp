@@ -15,7 +15,6 @@
 
 #include <openssl/ssl.h>
 
-#include <optional>
 
 namespace Projectapi {
 

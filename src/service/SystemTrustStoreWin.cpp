@@ -1,12 +1,17 @@
-#include "SystemTrustStore.h"
-
-#include <wincrypt.h>
+// <wincrypt.h> defines X509_NAME and other names that OpenSSL's headers declare; those
+// headers undo the macros only when they come after it, so the Windows headers go first.
 #include <windows.h>
 
+#include <wincrypt.h>
+
+#include "SystemTrustStore.h"
+
+#include <openssl/err.h>
 #include <openssl/x509.h>
 
 namespace Projectapi {
 
+// The roots that Windows trusts, including those an administrator or group policy added.
 void AddSystemTrustedRoots(SSL_CTX* context) {
     HCERTSTORE roots = CertOpenSystemStoreW(0, L"ROOT");
     if (!roots)
@@ -21,6 +26,9 @@ void AddSystemTrustedRoots(SSL_CTX* context) {
         }
     }
     CertCloseStore(roots, 0);
+    // A certificate that OpenSSL cannot parse leaves an error behind that a later TLS call
+    // would otherwise take for its own.
+    ERR_clear_error();
 }
 
 } // namespace Projectapi

@@ -9,7 +9,8 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
       launcher_(platform::CreateProcessLauncher()) {
     setApplicationName("Taskvale-Zaza");
-    setApplicationDisplayName("Taskvale-Zaza");
+    // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
+    // captions are the program's own; message boxes fall back to the application name.
     setApplicationVersion("2.0.5");
     setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
     // A tray program lives on with no window shown.

@@ -33,13 +33,16 @@ std::string ReadFile(const std::filesystem::path& file) {
 
 // A process of the program that the program started itself, found by its executable.
 std::optional<pid_t> ProcessRunning(const std::filesystem::path& executable) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
+    // Processes come and go while the folder is read; errors only end the search.
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::error_code error;
-        const auto target = std::filesystem::read_symlink(entry.path() / "exe", error);
-        if (!error && target == executable)
+        std::error_code unreadable;
+        const auto target = std::filesystem::read_symlink(entry->path() / "exe", unreadable);
+        if (!unreadable && target == executable)
             return static_cast<pid_t>(std::stoi(name));
     }
     return std::nullopt;

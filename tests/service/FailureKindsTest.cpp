@@ -88,9 +88,12 @@ TEST_F(ServiceTest, ConnectionFailuresNameTheHostAndPort) {
 }
 
 TEST_F(ServiceTest, SilentServersAreBounded) {
-    SetRequestTimeoutsForTesting({200ms, 200ms});
+    // Only the bound under test is short, so a slow handshake on a busy machine cannot pass
+    // for the failure that is expected.
+    SetRequestTimeoutsForTesting({200ms, kNoProgressTimeout});
     server.StallBeforeHandshake();
     ApiMarkRead("Key123abc", "7");
+    SetRequestTimeoutsForTesting({kConnectTimeout, 200ms});
     server.StallAfterRequest();
     ApiMarkRead("Key123abc", "7");
     EXPECT_EQ(shown,

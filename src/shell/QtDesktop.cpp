@@ -8,13 +8,13 @@
 #include <QUrl>
 
 void QtDesktop::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), QString::fromStdString(text),
                     QMessageBox::Ok);
     box.exec();
 }
 
 bool QtDesktop::ReportError(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), QString::fromStdString(text));
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), QString::fromStdString(text));
     QPushButton* goOn = box.addButton("Weiter", QMessageBox::AcceptRole);
     box.addButton("Programm beenden", QMessageBox::DestructiveRole);
     box.setDefaultButton(goOn);

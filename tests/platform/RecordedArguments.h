@@ -22,7 +22,8 @@ inline std::optional<std::vector<std::string>> AwaitRecordedArguments(const std:
             content << in.rdbuf();
             const std::string text = content.str();
             std::vector<std::string> arguments;
-            for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+            for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
+                 start = end + 1)
                 arguments.push_back(text.substr(start, end - start));
             return arguments;
         }

@@ -59,8 +59,9 @@ void WriteRaw(const wchar_t* key, const wchar_t* name, const RawValue& value) {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE,
                               KEY_WRITE | KEY_WOW64_64KEY, nullptr, &handle, nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(handle, name, 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size())),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegSetValueExW(handle, name, 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size())),
+        ERROR_SUCCESS);
     RegCloseKey(handle);
 }
 

@@ -20,7 +20,8 @@ TEST(ShellProcessLauncher, OldPathReachesTheCopyAsOneArgument) {
     const std::string key(64, 'k');
 
     const std::vector<std::string> oldPaths{
-        (profile.Folder() / "Program Files" / "Brevant Taskvale" / ("Taskvale-Setup" + key + ".exe")).string(),
+        (profile.Folder() / "Program Files" / "Brevant Taskvale" / ("Taskvale-Setup" + key + ".exe"))
+            .string(),
         "\\\\server\\share with blanks\\Taskvale-Setup.exe",
         "C:\\folder ending in a backslash\\",
         "C:\\odd\\\"quoted\\\\\" 100%.exe",

@@ -32,11 +32,12 @@ protected:
 
     // Opens the file as another program would, itself sharing everything.
     static HANDLE OpenAsAnotherProgram(const fs::path& path, DWORD access) {
-        return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 
-    const fs::path folder = fs::temp_directory_path() / ("taskvale-import-" + std::to_string(std::random_device{}()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("taskvale-import-" + std::to_string(std::random_device{}()));
 };
 
 TEST_F(ImportFileWin, OthersMayReadWhileWritersAreKeptOut) {

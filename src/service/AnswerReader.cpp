@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kMaxHeadBytes = 1024 * 1024;
 constexpr std::size_t kMaxChunkLine = 64 * 1024;
+// A declared length is only a claim until the bytes arrive; memory follows the bytes.
+constexpr std::size_t kMaxReserve = 1024 * 1024;
 
 ServiceError HttpFailure(std::string message) {
     return ServiceError("EHTTPClient", std::move(message));
@@ -158,7 +160,7 @@ std::string AnswerReader::ReadBody() {
 
 std::string AnswerReader::ReadExactly(std::uint64_t length) {
     std::string body;
-    body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxHeadBytes)));
+    body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxReserve)));
     for (;;) {
         const std::size_t available = buffer_.size() - position_;
         const std::size_t take =

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 using namespace Projectapi;
 using namespace std::chrono_literals;
@@ -125,13 +124,8 @@ TEST_F(ServiceTest, StatusCodeIsZeroUntilAnAnswerArrives) {
 }
 
 TEST(TlsLibraryTest, UnavailableLibraryIsReported) {
-    // An OpenSSL configuration that loads no cipher provider leaves TLS unusable. It is read
-    // once per process, so the request runs in a process of its own.
-    const auto config =
-        std::filesystem::temp_directory_path() / ("taskvale-no-ciphers-" + std::to_string(getpid()));
-    std::ofstream(config) << "openssl_conf = init\n[init]\nproviders = providers\n"
-                             "[providers]\nbase = base\n[base]\nactivate = 1\n";
-    setenv("OPENSSL_CONF", config.c_str(), 1);
+    // OpenSSL reads its configuration once per process, so the request runs in a new one.
+    setenv("OPENSSL_CONF", TASKVALE_NO_CIPHERS_CONFIG, 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -144,5 +138,4 @@ TEST(TlsLibraryTest, UnavailableLibraryIsReported) {
         "shown: File handling error occurred at ASNAR\\. Details: EInOutError/Could not initialize OpenSSL "
         "library\n");
     unsetenv("OPENSSL_CONF");
-    std::filesystem::remove(config);
 }

@@ -9,6 +9,7 @@ build_dir=${BUILD_DIR:-$root/build}
 benches=(
     "bench/service/notifications_parse_bench"
     "bench/service/service_request_bench"
+    "bench/shell/startup_bench"
     "bench/shell/shell_poll_bench"
     "bench/shell/shell_poll_soak"
 )

@@ -16,25 +16,4 @@ packages=(
     xvfb xauth trayer xdotool x11-utils imagemagick
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if ((${#missing[@]} == 0)); then
-    exit 0
-fi
-
-if [[ $(id -u) -ne 0 ]]; then
-    if command -v sudo >/dev/null; then SUDO=sudo; else
-        echo "install-deps: need root (or sudo) to install: ${missing[*]}" >&2
-        exit 1
-    fi
-else
-    SUDO=
-fi
-
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"

@@ -493,14 +493,18 @@ void TFormTrayIcon::GetNotifications(const std::string& key) {
                            notification.link);
     }
     if (ui->ChkNachrichten->isChecked()) {
-        NotifyList->setVisible(true);
-        NotifyList->setEnabled(true);
-        NotifyList->show();
-        NotifyList->raise();
-        NotifyList->activateWindow();
-        NotifyList->SetApiKey(ApiKey);
+        BringNotifyListToFront();
         NotifyList->SetShowInTaskBarAlways();
     }
+}
+
+void TFormTrayIcon::BringNotifyListToFront() {
+    NotifyList->setVisible(true);
+    NotifyList->setEnabled(true);
+    NotifyList->show();
+    NotifyList->raise();
+    NotifyList->activateWindow();
+    NotifyList->SetApiKey(ApiKey);
 }
 
 void TFormTrayIcon::ShowBalloonHint() {
@@ -516,12 +520,7 @@ void TFormTrayIcon::MenuItem1Click() {
     // Start-up has not finished: there is no list window to show yet.
     if (!NotifyList)
         return;
-    NotifyList->setVisible(true);
-    NotifyList->setEnabled(true);
-    NotifyList->show();
-    NotifyList->raise();
-    NotifyList->activateWindow();
-    NotifyList->SetApiKey(ApiKey);
+    BringNotifyListToFront();
     NotifyList->SetVersion(AppVersion);
 }
 

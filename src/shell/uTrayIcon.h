@@ -130,6 +130,7 @@ private:
     void WireNotifications();
     void RunClickAction(int selectorIndex);
     void OpenServiceAddress();
+    void BringNotifyListToFront();
     // Runs a piece of start-up or a handler; an error in it is shown as the
     // application's error report and the rest of that piece is skipped.
     void Guarded(const std::function<void()>& work);

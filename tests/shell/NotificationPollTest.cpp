@@ -144,6 +144,10 @@ struct BrokenCase {
     std::size_t rowsLeft;
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BrokenAnswers : public NotificationFixture, public testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenAnswers, ReportTheErrorKeepTheIntervalAndGoOn) {

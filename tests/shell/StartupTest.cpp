@@ -22,6 +22,10 @@ struct StartupCase {
     int steps;
 };
 
+void PrintTo(const StartupCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class StartupPaths : public ShellFixture, public testing::WithParamInterface<StartupCase> {
 public:
     void StoreKey(const std::string& key) { StoreProtectedKey(key); }
@@ -126,6 +130,10 @@ struct LoadCase {
     std::int32_t dbl;
     int doubleShown;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StoredValues : public ShellFixture, public testing::WithParamInterface<LoadCase> {};
 

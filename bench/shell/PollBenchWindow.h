@@ -11,6 +11,20 @@
 #include <memory>
 #include <string>
 
+// The real per-user store and data protection, with the desktop edges recorded.
+inline ShellServices RecordingServices(platform::DataProtection& protection, RecordingDesktop& desktop,
+                                       RecordingLauncher& launcher, const std::string& executablePath) {
+    ShellServices services;
+    services.openStore = [](platform::StoreAccess access) {
+        return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
+    };
+    services.protection = &protection;
+    services.desktop = &desktop;
+    services.launcher = &launcher;
+    services.executablePath = executablePath;
+    return services;
+}
+
 // The main window, started in a temporary home with recording desktop edges and balloons that
 // go nowhere; its timer is stopped so that only the benchmark polls.
 class PollBenchWindow {
@@ -19,14 +33,8 @@ public:
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         protection_ = platform::CreateUserDataProtection();
-        ShellServices services;
-        services.openStore = [](platform::StoreAccess access) {
-            return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
-        };
-        services.protection = protection_.get();
-        services.desktop = &desktop;
-        services.launcher = &launcher_;
-        services.executablePath = (home / "taskvale-zaza").string();
+        ShellServices services =
+            RecordingServices(*protection_, desktop, launcher_, (home / "taskvale-zaza").string());
         services.showBalloon = [](const Balloon&) {};
         form = std::make_unique<TFormTrayIcon>(std::move(services));
         form->Timer1->SetEnabled(false);

@@ -2,11 +2,7 @@
 // loading window's deliberate 100 ms pauses are recorded instead of slept, so what is
 // timed is the program's own work. Two paths: a first start (settings page) and a start
 // with a stored key (tray only). Also prints the resident memory once the windows exist.
-#include "platform/DataProtection.h"
-#include "platform/SettingsStore.h"
-#include "shell/uTrayIcon.h"
-#include "support/RecordingDesktop.h"
-#include "support/TempFolder.h"
+#include "PollBenchWindow.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -41,14 +37,7 @@ struct Run {
 Run StartOnce(const std::string& executablePath, platform::DataProtection& protection) {
     RecordingDesktop desktop;
     RecordingLauncher launcher;
-    ShellServices services;
-    services.openStore = [](platform::StoreAccess access) {
-        return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
-    };
-    services.protection = &protection;
-    services.desktop = &desktop;
-    services.launcher = &launcher;
-    services.executablePath = executablePath;
+    const ShellServices services = RecordingServices(protection, desktop, launcher, executablePath);
     const auto start = std::chrono::steady_clock::now();
     TFormTrayIcon form(services);
     form.show();
@@ -96,15 +85,7 @@ int main(int argc, char** argv) {
 
     RecordingDesktop desktop;
     RecordingLauncher launcher;
-    ShellServices services;
-    services.openStore = [](platform::StoreAccess access) {
-        return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
-    };
-    services.protection = protection.get();
-    services.desktop = &desktop;
-    services.launcher = &launcher;
-    services.executablePath = executablePath;
-    TFormTrayIcon form(services);
+    TFormTrayIcon form(RecordingServices(*protection, desktop, launcher, executablePath));
     form.show();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "platform/SettingsStore.h"
+#include "platform/StoreErrorOf.h"
 #include "platform/TestUserProfile.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,6 @@ std::unique_ptr<platform::SettingsStore> OpenAt(StoreAccess access, const std::s
     if (!store->OpenKey(key, true))
         ADD_FAILURE() << "cannot open " << key;
     return store;
-}
-
-template <typename Action> std::string StoreErrorOf(Action action) {
-    try {
-        action();
-    } catch (const StoreError& error) {
-        return error.what();
-    }
-    return "no StoreError";
 }
 
 class SettingsStoreContract : public testing::Test {

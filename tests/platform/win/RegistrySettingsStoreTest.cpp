@@ -2,6 +2,7 @@
 // it, and what it makes of values that other programs (an installer, regedit) wrote.
 #include "platform/DataProtection.h"
 #include "platform/SettingsStore.h"
+#include "platform/StoreErrorOf.h"
 #include "platform/TestUserProfile.h"
 
 #include <windows.h>
@@ -74,15 +75,6 @@ Bytes DwordBytes(DWORD number) {
     Bytes bytes(sizeof number);
     std::memcpy(bytes.data(), &number, sizeof number);
     return bytes;
-}
-
-template <typename Action> std::string StoreErrorOf(Action action) {
-    try {
-        action();
-    } catch (const StoreError& error) {
-        return error.what();
-    }
-    return "no StoreError";
 }
 
 class RegistrySettingsStore : public testing::Test {

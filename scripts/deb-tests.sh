@@ -10,10 +10,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source scripts/sandbox.sh
 export BUILD_DIR=${BUILD_DIR:-$root/build-deb}
 
 bash scripts/apt-install.sh lintian appstream desktop-file-utils dpkg-dev file
-package=$(bash scripts/package-deb.sh | tail -n 1)
+package=$(bash scripts/package-deb.sh | tee /dev/stderr | tail -n 1)
 name=taskvale-zaza
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
@@ -48,7 +49,7 @@ echo "deb-tests: $(basename "$package"), $(stat -c %s "$package") bytes"
 dpkg-deb -f "$package" Depends | sed 's/^/deb-tests: Depends: /'
 
 # 1. The static checks, on the files as the package carries them.
-lintian --fail-on error --display-info "$package" || fail "lintian found errors"
+lintian --fail-on error,warning --display-info "$package" || fail "lintian found errors or warnings"
 dpkg-deb -x "$package" "$work/contents"
 appstreamcli validate --no-net "$work"/contents/usr/share/metainfo/*.metainfo.xml ||
     fail "appstreamcli rejects the metainfo"
@@ -74,24 +75,13 @@ installed=$(dpkg-query -L "$name")
 [[ -x /usr/bin/$name ]] || fail "/usr/bin/$name is not installed"
 
 mkdir -p "$work/config/Brevant" "$work/data" "$work/sandbox"
-demo_key=DemoSandboxKey0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
-HARBOLT_SANDBOX_API_KEY=$demo_key "$BUILD_DIR/tools/sandbox/harbolt-sandbox" --folder "$work/sandbox" \
-    >"$work/sandbox.log" 2>&1 &
-sandbox_pid=$!
-service_url=
-for _ in $(seq 100); do
-    service_url=$(sed -n 's/^listening //p' "$work/sandbox.log")
-    [[ -n $service_url ]] && break
-    kill -0 "$sandbox_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -n $service_url ]] || { cat "$work/sandbox.log" >&2; fail "the sandbox service did not start"; }
-ca_file=$(sed -n 's/^ca-certificate //p' "$work/sandbox.log")
+start_sandbox "$BUILD_DIR/tools/sandbox/harbolt-sandbox" "$work/sandbox" "$work/sandbox.log" ||
+    { cat "$work/sandbox.log" >&2; fail "the sandbox service did not start"; }
 
 # A stored key and no stored interval: the program starts hidden in the tray and polls
 # once, 10 s after its start.
 cat >"$work/config/Brevant/Taskvale.json" <<JSON
-{"Software\\\\Brevant\\\\Taskvale": {"API-Key": {"type": "REG_SZ", "data": "$demo_key"}}}
+{"Software\\\\Brevant\\\\Taskvale": {"API-Key": {"type": "REG_SZ", "data": "$sandbox_demo_key"}}}
 JSON
 chmod 600 "$work/config/Brevant/Taskvale.json"
 (cd "$work" && exec env HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \

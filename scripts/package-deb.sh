@@ -13,9 +13,9 @@ bash scripts/install-deps.sh
 bash scripts/apt-install.sh dpkg-dev file
 
 version=$(sed -n 's/^project(TaskvaleZaza VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+changelog_version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
 if [[ $changelog_version != "$version" ]]; then
-    echo "package-deb: packaging/changelog names version $changelog_version, the program is $version;" \
+    echo "package-deb: packaging/debian/changelog names version $changelog_version, the program is $version;" \
         "add an entry for $version first" >&2
     exit 1
 fi

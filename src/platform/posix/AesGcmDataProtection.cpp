@@ -62,14 +62,11 @@ AesGcmDataProtection::KeyFile AesGcmDataProtection::ReadKey(Key& key) {
     }
     if (!S_ISREG(info.st_mode))
         return KeyFile::Unusable;
-    if (const mode_t rights = info.st_mode & 07777; (rights & ~mode_t{0600}) != 0) {
-        if (fchmod(fd.Get(), 0600) != 0)
-            return KeyFile::Unusable;
-        char octal[8];
-        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(rights));
-        Notify("Die Schlüsseldatei \"" + keyFile_.string() + "\" war nicht nur für Sie zugänglich (Rechte " +
-               octal + "). Ihre Rechte sind jetzt auf 0600 beschränkt.");
-    }
+    // Others may have read it already; restricted, it is at least theirs no longer.
+    const mode_t rights = info.st_mode & 07777;
+    const bool tooOpen = (rights & ~mode_t{0600}) != 0;
+    if (tooOpen && fchmod(fd.Get(), 0600) != 0)
+        return KeyFile::Unusable;
     // One byte more than a key, to tell a longer file from a key.
     std::array<std::uint8_t, sizeof(Key) + 1> buffer{};
     std::size_t size = 0;
@@ -90,7 +87,15 @@ AesGcmDataProtection::KeyFile AesGcmDataProtection::ReadKey(Key& key) {
     if (usable)
         std::copy_n(buffer.begin(), key.size(), key.begin());
     OPENSSL_cleanse(buffer.data(), buffer.size());
-    return usable ? KeyFile::Usable : KeyFile::Unusable;
+    if (!usable)
+        return KeyFile::Unusable;
+    if (tooOpen) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(rights));
+        Notify("Die Schlüsseldatei \"" + keyFile_.string() + "\" war nicht nur für Sie zugänglich (Rechte " +
+               octal + "). Ihre Rechte sind jetzt auf 0600 beschränkt.");
+    }
+    return KeyFile::Usable;
 }
 
 void AesGcmDataProtection::SetAsideUnusableKey() {

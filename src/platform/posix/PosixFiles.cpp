@@ -59,6 +59,17 @@ void SyncFolder(const fs::path& folder) {
         fsync(fd.Get());
 }
 
+// False with errno set, ENOTDIR for something else than a folder.
+bool IsFolder(const fs::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode))
+        return true;
+    errno = ENOTDIR;
+    return false;
+}
+
 // Keeps errno across clean-up calls, so that a caller learns the first failure's cause.
 class KeptErrno {
 public:
@@ -135,12 +146,10 @@ bool CreateFolders(const fs::path& folder, mode_t mode) {
         partial /= part;
         if (mkdir(partial.c_str(), mode) == 0 || errno != EEXIST)
             continue;
-        struct stat info {};
-        if (stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        if (!IsFolder(partial))
             return false;
     }
-    struct stat info {};
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return IsFolder(folder);
 }
 
 std::string FailureText(const fs::path& path, int error) {

@@ -171,8 +171,9 @@ TEST_F(JsonSettingsStoreFile, ValuesOfOtherTypesOrMalformedFailAloneAndSurviveSa
     EXPECT_EQ(saved.at("Software\\Other"), json::parse(R"({"Odd": {"type": "REG_NONE", "data": null}})"));
     const json::object& settings = saved.at("Software\\Brevant\\Taskvale").as_object();
     for (const auto& value : values) {
-        if (value.read != Read::Integer && std::string(value.name) != "NoData")
+        if (value.read != Read::Integer && std::string(value.name) != "NoData") {
             EXPECT_EQ(settings.at(value.name), json::parse(value.json)) << value.name;
+        }
     }
     EXPECT_EQ(settings.at("NoData"), json::parse(R"({"type": "REG_DWORD", "data": 4})"));
     EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"Taskvale.json"});

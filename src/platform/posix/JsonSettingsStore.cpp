@@ -82,7 +82,7 @@ std::optional<std::vector<std::uint8_t>> FromBase64(std::string_view text) {
 std::optional<std::uint32_t> DwordFromJson(const json::value& data) {
     if (data.is_uint64())
         return data.get_uint64() <= 0xFFFFFFFFu ? std::optional(static_cast<std::uint32_t>(data.get_uint64()))
-                                                 : std::nullopt;
+                                                : std::nullopt;
     if (data.is_int64() && data.get_int64() >= std::numeric_limits<std::int32_t>::min() &&
         data.get_int64() <= 0xFFFFFFFF)
         return static_cast<std::uint32_t>(data.get_int64());

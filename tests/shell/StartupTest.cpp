@@ -187,6 +187,27 @@ TEST_F(Startup, ValueOfTheWrongTypeIsReportedAndStartupGoesOn) {
     EXPECT_EQ(form->LoadForm->Text(), "Lade Anwendung");
 }
 
+// One odd value, as a person or another program may leave it, used to cost the whole store.
+TEST_F(Startup, HandWrittenStoreWithOddValuesKeepsTheKeyAndTheOtherSettings) {
+    WriteFile(home / "config" / "Brevant" / "Taskvale.json", R"({"Software\\Brevant\\Taskvale": {
+        "API-Key": {"type": "REG_SZ", "data": ")" + kKey64 + R"("},
+        "CheckSingle": {"type": "REG_DWORD", "data": -1},
+        "CheckDouble": {"type": "REG_QWORD", "data": 0},
+        "Tray_ShowEvery": {"type": "REG_DWORD"},
+        "Tray_Interval": {"type": "REG_DWORD", "data": 12}}})");
+    auto form = Start();
+
+    EXPECT_FALSE(form->isVisible()) << "the stored key is used";
+    EXPECT_EQ(form->ApiKey, kKey64);
+    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), -1);
+    EXPECT_EQ(form->ui->CheckDouble->currentIndex(), 1) << "the odd value is passed over";
+    EXPECT_EQ(form->IntervalMinutes, 12);
+    ASSERT_EQ(desktop.errorReports.size(), 2u);
+    EXPECT_NE(desktop.errorReports[0].find("Tray_ShowEvery"), std::string::npos) << desktop.errorReports[0];
+    EXPECT_NE(desktop.errorReports[1].find("CheckDouble"), std::string::npos) << desktop.errorReports[1];
+    EXPECT_TRUE(desktop.messages.empty()) << "nothing was set aside";
+}
+
 // Starting with empty settings in silence would look like a lost key.
 TEST_F(Startup, SettingsSetAsideAreSaidOnceWithTheKeptCopy) {
     const std::filesystem::path file = home / "config" / "Brevant" / "Taskvale.json";

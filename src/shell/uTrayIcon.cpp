@@ -375,11 +375,11 @@ void TFormTrayIcon::WriteAutostart(platform::SettingsStore& registry, const std:
     }
 }
 
-// Runs only after a save that stored the key: the copy deletes this executable, whose
-// name is then the only place the key is kept, after its start-up (option "i"), so this
-// process ends. When the copy cannot be made or started, the program stays under its
-// present name, and the stored paths are turned back to it so that nothing names a
-// missing file; the next save tries again.
+// Runs only after a save that stored the key, since the copy deletes this executable,
+// whose name carries the key, after its start-up (option "i"); this process ends. When the
+// copy cannot be made or started, the program stays under its present name, and the
+// stored paths are turned back to it so that nothing names a missing file; the next save
+// tries again.
 void TFormTrayIcon::Relocate(const std::string& targetPath) {
     if (relocation::MoveToKeyFreeName(services_.executablePath, targetPath, *services_.launcher)) {
         desktop_.Terminate();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Notices.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,7 +12,7 @@ namespace platform {
 
 // Protects a secret so that only the same user on the same machine can read it back:
 // DPAPI on Windows, AES-256-GCM with a per-user key file on Linux.
-class DataProtection {
+class DataProtection : public Notices {
 public:
     virtual ~DataProtection() = default;
     // Throws std::runtime_error when the secret cannot be protected.

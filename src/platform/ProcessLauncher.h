@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -10,8 +11,15 @@ namespace platform {
 // argument in double quotes; Linux: the program itself, detached, never a shell.
 class ProcessLauncher {
 public:
+    // Variables for the started program alone, on top of this process's environment.
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
     virtual ~ProcessLauncher() = default;
-    virtual bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) = 0;
+    virtual bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                               const Environment& environment) = 0;
+    bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) {
+        return StartDetached(program, arguments, {});
+    }
 };
 
 std::unique_ptr<ProcessLauncher> CreateProcessLauncher();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Notices.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,8 +32,9 @@ public:
 
 // Per-user settings with the registry's operations: one key open at a time, values
 // typed. Key paths are written as the registry writes them, "\Software\Brevant\Taskvale"
-// (the leading backslash is optional).
-class SettingsStore {
+// (the leading backslash is optional). A value of a type that no operation here reads
+// exists, but has no ValueType, and every read of it throws.
+class SettingsStore : public Notices {
 public:
     virtual ~SettingsStore() = default;
 
@@ -56,6 +59,10 @@ public:
     virtual void WriteBinary(const std::string& name, const std::vector<std::uint8_t>& value) = 0;
 
     virtual bool DeleteValue(const std::string& name) = 0;
+
+    // Why the last OpenKey or write failed, where the store knows more than that it did
+    // ("<file>: <reason>"); empty otherwise.
+    virtual std::string LastFailure() const { return {}; }
 };
 
 // Opens this platform's per-user store: the registry on Windows; on Linux the JSON

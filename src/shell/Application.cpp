@@ -2,6 +2,7 @@
 
 #include "platform/DataProtection.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/RelocatedCopyStart.h"
 
 #include <QDir>
 #include <QIcon>
@@ -36,6 +37,10 @@ ShellServices TaskvaleApplication::Services() {
     for (qsizetype i = 1; i < all.size(); ++i)
         arguments.push_back(all[i].toStdString());
     services.commandLine = platform::CommandLine(std::move(arguments));
+    // The path names the API key: it goes no further than this process, not to the
+    // browser or any other program started from here.
+    services.replacedExecutable = qEnvironmentVariable(platform::kReplacedExecutableVariable).toStdString();
+    qunsetenv(platform::kReplacedExecutableVariable);
     return services;
 }
 

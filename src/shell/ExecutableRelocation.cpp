@@ -1,6 +1,7 @@
 #include "shell/ExecutableRelocation.h"
 
 #include "platform/ProcessLauncher.h"
+#include "platform/RelocatedCopyStart.h"
 
 #include <filesystem>
 #include <system_error>
@@ -29,7 +30,12 @@ bool MoveToKeyFreeName(const std::string& runningPath, const std::string& target
                                std::filesystem::copy_options::overwrite_existing, error);
     if (error)
         return false;
-    return launcher.StartDetached(targetPath, {"-i", runningPath});
+    const platform::CopyStart start = platform::RelocatedCopyStart(runningPath);
+    if (launcher.StartDetached(targetPath, start.arguments, start.environment))
+        return true;
+    // Nothing would ever start or remove it; the next save makes it anew.
+    std::filesystem::remove(Utf8Path(targetPath), error);
+    return false;
 }
 
 void DeleteLeftover(const std::string& path) {

@@ -11,8 +11,9 @@ namespace relocation {
 
 // Copies the running executable to the target path, overwriting what is there, and starts
 // the copy with "-i" and the running executable's path, so that the copy deletes the old
-// file later. False when the copy or its start failed; nothing is started after a failed
-// copy.
+// file later (the path travels as platform::RelocatedCopyStart says). False when the copy
+// or its start failed; nothing is started after a failed copy, and a copy that could not
+// be started is removed again.
 bool MoveToKeyFreeName(const std::string& runningPath, const std::string& targetPath,
                        platform::ProcessLauncher& launcher);
 

@@ -56,6 +56,16 @@ std::string IntervalCaption(int minutes) {
     return std::to_string(minutes) + " Minuten";
 }
 
+// A key that cannot be opened for writing ends the save as a refused write does: nothing
+// after it may act as if the settings, the API key above all, were stored.
+void OpenForWriting(platform::SettingsStore& registry, const char* key) {
+    if (registry.OpenKey(key, true))
+        return;
+    const std::string reason = registry.LastFailure();
+    throw platform::StoreError("Failed to open key \"" + std::string(key) + "\"" +
+                               (reason.empty() ? std::string() : " (" + reason + ")"));
+}
+
 bool NamesExistingFile(const std::string& path) {
     std::error_code ignored;
     return !path.empty() && std::filesystem::is_regular_file(platform::Utf8Path(path), ignored);
@@ -157,10 +167,11 @@ void TFormTrayIcon::FormCreate() {
     KeyFromFileName = false;
     StepWithText("Open Registry");
 
-    std::unique_ptr<platform::SettingsStore> registry = services_.openStore(StoreAccess::Read);
+    std::unique_ptr<platform::SettingsStore> registry = OpenStore(StoreAccess::Read);
     if (registry->OpenKey(kSettingsKey, true)) {
         bool storedKeyFound = false;
         Guarded([&] { storedKeyFound = ReadStoredApiKey(*registry); });
+        ShowNotices(*services_.protection);
         if (storedKeyFound) {
             setVisible(false);
         } else {
@@ -320,26 +331,40 @@ void TFormTrayIcon::Menu1ItemHideClick() {
     });
 }
 
+// Every refused open or write ends the save with the error report; what was written before
+// it stays.
 void TFormTrayIcon::SaveSettings(const std::string& targetPath) {
-    std::unique_ptr<platform::SettingsStore> registry = services_.openStore(StoreAccess::Write);
-    if (registry->OpenKey(kSettingsKey, true)) {
-        registry->WriteBinary("API-Key", services_.protection->Protect(ApiKey));
-        registry->WriteInteger("Tray_Interval", IntervalMinutes);
-        registry->WriteBool("Tray_ShowEvery", ui->CheckBox1->isChecked());
-        registry->WriteBool("Tray_OpenEveryUpdate", ui->ChkNachrichten->isChecked());
-        registry->WriteInteger("CheckSingle", ui->CheckSingle->currentIndex());
-        registry->WriteInteger("CheckDouble", ui->CheckDouble->currentIndex());
-        registry->WriteString("executable", targetPath);
-    }
+    std::unique_ptr<platform::SettingsStore> registry = OpenStore(StoreAccess::Write);
+    OpenForWriting(*registry, kSettingsKey);
+    const std::vector<std::uint8_t> protectedKey = services_.protection->Protect(ApiKey);
+    ShowNotices(*services_.protection);
+    registry->WriteBinary("API-Key", protectedKey);
+    registry->WriteInteger("Tray_Interval", IntervalMinutes);
+    registry->WriteBool("Tray_ShowEvery", ui->CheckBox1->isChecked());
+    registry->WriteBool("Tray_OpenEveryUpdate", ui->ChkNachrichten->isChecked());
+    registry->WriteInteger("CheckSingle", ui->CheckSingle->currentIndex());
+    registry->WriteInteger("CheckDouble", ui->CheckDouble->currentIndex());
+    registry->WriteString("executable", targetPath);
     WriteAutostart(*registry, targetPath);
     registry->CloseKey();
+}
+
+std::unique_ptr<platform::SettingsStore> TFormTrayIcon::OpenStore(platform::StoreAccess access) {
+    std::unique_ptr<platform::SettingsStore> store = services_.openStore(access);
+    ShowNotices(*store);
+    return store;
+}
+
+void TFormTrayIcon::ShowNotices(platform::Notices& source) {
+    for (const std::string& notice : source.TakeNotices())
+        desktop_.ShowMessage(notice);
 }
 
 void TFormTrayIcon::WriteAutostart(platform::SettingsStore& registry, const std::string& targetPath) {
     registry.OpenKeyReadOnly(kAutostartKey);
     if (ui->CheckBox2->isChecked()) {
-        if (registry.OpenKey(kAutostartKey, true))
-            registry.WriteString(kAutostartValue, platform::AutostartCommand(targetPath));
+        OpenForWriting(registry, kAutostartKey);
+        registry.WriteString(kAutostartValue, platform::AutostartCommand(targetPath));
     } else if (registry.ValueExists(kAutostartValue)) {
         try {
             if (registry.OpenKey(kAutostartKey, true))
@@ -350,22 +375,23 @@ void TFormTrayIcon::WriteAutostart(platform::SettingsStore& registry, const std:
     }
 }
 
-// The copy deletes this executable after its start-up (option "i"), so this process ends.
-// When the copy cannot be made or started, the program stays under its present name, and
-// the stored paths are turned back to it so that nothing names a missing file; the next
-// save tries again.
+// Runs only after a save that stored the key, since the copy deletes this executable,
+// whose name carries the key, after its start-up (option "i"); this process ends. When the
+// copy cannot be made or started, the program stays under its present name, and the
+// stored paths are turned back to it so that nothing names a missing file; the next save
+// tries again.
 void TFormTrayIcon::Relocate(const std::string& targetPath) {
     if (relocation::MoveToKeyFreeName(services_.executablePath, targetPath, *services_.launcher)) {
         desktop_.Terminate();
         return;
     }
-    std::unique_ptr<platform::SettingsStore> registry = services_.openStore(StoreAccess::Write);
-    if (registry->OpenKey(kSettingsKey, true))
-        registry->WriteString("executable", services_.executablePath);
-    WriteAutostart(*registry, services_.executablePath);
-    registry->CloseKey();
     desktop_.ShowMessage("Das Programm konnte nicht nach \"" + targetPath +
                          "\" verschoben werden. Es läuft unter seinem bisherigen Namen weiter.");
+    std::unique_ptr<platform::SettingsStore> registry = OpenStore(StoreAccess::Write);
+    OpenForWriting(*registry, kSettingsKey);
+    registry->WriteString("executable", services_.executablePath);
+    WriteAutostart(*registry, services_.executablePath);
+    registry->CloseKey();
 }
 
 void TFormTrayIcon::ArmLeftoverCleanUp() {
@@ -376,8 +402,10 @@ void TFormTrayIcon::ArmLeftoverCleanUp() {
 
 void TFormTrayIcon::TimerDeleteTimer() {
     TimerDelete->SetEnabled(false);
-    if (services_.commandLine.HasOption("i"))
-        relocation::DeleteLeftover(services_.commandLine.GetOptionValue("i"));
+    if (!services_.commandLine.HasOption("i"))
+        return;
+    const std::string path = services_.commandLine.GetOptionValue("i");
+    relocation::DeleteLeftover(path.empty() ? services_.replacedExecutable : path);
 }
 
 void TFormTrayIcon::ImportRun() {

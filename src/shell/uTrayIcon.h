@@ -24,6 +24,7 @@ class TFormTrayIcon;
 namespace platform {
 class DataProtection;
 class Desktop;
+class Notices;
 class ProcessLauncher;
 class Timer;
 } // namespace platform
@@ -37,6 +38,9 @@ struct ShellServices {
     platform::ProcessLauncher* launcher = nullptr;
     std::string executablePath;
     platform::CommandLine commandLine;
+    // The executable to delete (option "i"), when the relocation that started this process
+    // handed it over outside the command line and "-i" came without a value.
+    std::string replacedExecutable;
     // Where balloons go; when empty, the tray icon shows them.
     std::function<void(const Balloon&)> showBalloon;
 };
@@ -125,6 +129,8 @@ private:
     bool ReadStoredApiKey(platform::SettingsStore& registry);
     void CheckAutostart(platform::SettingsStore& registry);
     void SaveSettings(const std::string& targetPath);
+    std::unique_ptr<platform::SettingsStore> OpenStore(platform::StoreAccess access);
+    void ShowNotices(platform::Notices& source);
     void WriteAutostart(platform::SettingsStore& registry, const std::string& targetPath);
     void StepWithText(const std::string& text);
     void WireNotifications();

@@ -2,6 +2,7 @@
 #include "ProgramLayout.h"
 
 #include "SandboxServer.h"
+#include "support/RunningProcess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,23 +30,6 @@ std::string ReadFile(const std::filesystem::path& file) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// A process of the program that the program started itself, found by its executable.
-std::optional<pid_t> ProcessRunning(const std::filesystem::path& executable) {
-    // Processes come and go while the folder is read; errors only end the search.
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code unreadable;
-        const auto target = std::filesystem::read_symlink(entry->path() / "exe", unreadable);
-        if (!unreadable && target == executable)
-            return static_cast<pid_t>(std::stoi(name));
-    }
-    return std::nullopt;
 }
 
 class DesktopTest : public ::testing::Test {
@@ -248,6 +232,8 @@ TEST_F(DesktopTest, ExecutableNamedWithAKeyRelocatesOnSaveAndTheOldFileGoes) {
     ASSERT_TRUE(WaitUntil([&] { return (relocated_ = ProcessRunning(relocated)).has_value(); }, 20s))
         << "the relocated copy was not started";
     EXPECT_TRUE(WaitForTrayIcon(*relocated_)) << "the relocated copy shows no tray icon";
+    EXPECT_EQ(CommandLineOf(*relocated_).find(SandboxService::kDemoApiKey), std::string::npos)
+        << "every local user can read the key in the copy's command line";
     EXPECT_TRUE(std::filesystem::exists(named)) << "the old file went before the relocated copy's clean-up";
     EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(named); }, 60s, 500ms))
         << "the old file is still there";

@@ -1,6 +1,7 @@
 // Started by the launcher tests: writes its arguments, each followed by a NUL byte, to
-// the file named by TASKVALE_ARG_RECORDER_OUTPUT. Written beside it first and renamed,
-// so the test never reads a partial file.
+// the file named by TASKVALE_ARG_RECORDER_OUTPUT, and after them the value of
+// TASKVALE_ARG_RECORDER_EXTRA when that is set. Written beside it first and renamed, so
+// the test never reads a partial file.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
         std::ofstream out(partial, std::ios::binary);
         for (int i = 1; i < argc; ++i)
             out << argv[i] << '\0';
+        if (const char* extra = std::getenv("TASKVALE_ARG_RECORDER_EXTRA"))
+            out << extra << '\0';
         if (!out)
             return 3;
     }

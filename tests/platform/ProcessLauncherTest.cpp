@@ -25,6 +25,17 @@ TEST_F(ProcessLauncherContract, ArgumentsArriveExactly) {
     EXPECT_EQ(AwaitRecordedArguments(record), arguments);
 }
 
+TEST_F(ProcessLauncherContract, AddedVariablesReachTheProgram) {
+    const auto record = profile.Folder() / "arguments";
+    SetTestEnvironmentVariable("TASKVALE_ARG_RECORDER_OUTPUT", record.string());
+    const std::string value = "C:\\Program Files\\Brevant\\Taskvale-Setup0123456789.exe";
+
+    const std::string recorder = std::filesystem::path(TASKVALE_ARG_RECORDER).make_preferred().string();
+    ASSERT_TRUE(launcher->StartDetached(recorder, {"-i"}, {{"TASKVALE_ARG_RECORDER_EXTRA", value}}));
+
+    EXPECT_EQ(AwaitRecordedArguments(record), (std::vector<std::string>{"-i", value}));
+}
+
 TEST_F(ProcessLauncherContract, MissingProgramIsNotStarted) {
     EXPECT_FALSE(launcher->StartDetached((profile.Folder() / "no such program.exe").string(), {"-i", "x"}));
 }

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "platform/RelocatedCopyStart.h"
 #include "platform/Timer.h"
 #include "ui_uTrayIcon.h"
 #include "windows/uLoadForm.h"
@@ -69,7 +70,10 @@ TEST_F(KeyInFileName, SavingCopiesStartsTheCopyAndEnds) {
     EXPECT_TRUE(fs::exists(executablePath)) << "the copy deletes the old file, not this process";
     ASSERT_EQ(launcher.starts.size(), 1u);
     EXPECT_EQ(launcher.starts[0].program, keyFreePath);
-    EXPECT_EQ(launcher.starts[0].arguments, (std::vector<std::string>{"-i", executablePath}));
+    // The old path names the key, and every user can read a command line.
+    EXPECT_EQ(launcher.starts[0].arguments, std::vector<std::string>{"-i"});
+    EXPECT_EQ(launcher.starts[0].environment, (platform::ProcessLauncher::Environment{
+                                                  {platform::kReplacedExecutableVariable, executablePath}}));
     EXPECT_EQ(desktop.terminations, 1);
     EXPECT_EQ(StoredExecutable(), keyFreePath);
     EXPECT_EQ(StoredAutostart(), keyFreePath);
@@ -99,6 +103,7 @@ TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
     form->Menu1ItemHideClick();
 
     EXPECT_EQ(launcher.starts.size(), c.copyBlocked ? 0u : 1u) << "nothing is started after a failed copy";
+    EXPECT_EQ(fs::exists(keyFreePath), c.copyBlocked) << "a copy that never started stays behind";
     EXPECT_EQ(desktop.terminations, 0);
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_NE(desktop.messages[0].find(keyFreePath), std::string::npos) << desktop.messages[0];
@@ -121,10 +126,27 @@ INSTANTIATE_TEST_SUITE_P(, FailedRelocation,
                              return std::string(info.param.name);
                          });
 
+// The key would be gone for good with the executable that carries it in its name.
+TEST_F(KeyInFileName, KeyThatCannotBeStoredIsReportedAndTheProgramStaysWhereItIs) {
+    auto form = Start();
+    fs::remove(home / "config" / "Brevant" / "Taskvale.json");
+    fs::create_directories(home / "config" / "Brevant" / "Taskvale.json");
+    form->ui->ButtonOK->click();
+
+    ASSERT_EQ(desktop.errorReports.size(), 1u);
+    EXPECT_NE(desktop.errorReports[0].find("Taskvale.json"), std::string::npos) << desktop.errorReports[0];
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_EQ(desktop.terminations, 0);
+    EXPECT_TRUE(fs::exists(executablePath));
+    EXPECT_FALSE(fs::exists(keyFreePath));
+    EXPECT_TRUE(form->KeyFromFileName) << "the next save tries again";
+}
+
 struct LeftoverCase {
     const char* name;
     std::function<std::string(const fs::path& folder)> arrange; // gives the value of "-i", if any
     bool leftoverGone;
+    bool handedOver = false; // the value comes outside the command line, "-i" without one
 };
 
 void PrintTo(const LeftoverCase& c, std::ostream* out) {
@@ -136,7 +158,9 @@ class LeftoverCleanUp : public ShellFixture, public testing::WithParamInterface<
 TEST_P(LeftoverCleanUp, OneTickDeletesTheOldFileOrPassesOver) {
     const fs::path leftover = home / "Programme" / (kPrefix + kKey + ".exe");
     arguments = {"-i"};
-    if (const std::string value = GetParam().arrange(leftover); !value.empty())
+    if (const std::string value = GetParam().arrange(leftover); GetParam().handedOver)
+        replacedExecutable = value;
+    else if (!value.empty())
         arguments.push_back(value);
     auto form = Start();
     EXPECT_TRUE(form->TimerDelete->Enabled());
@@ -159,6 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      return p.string();
                                  },
                                  true},
+                    LeftoverCase{"HandedOverOutsideTheCommandLine",
+                                 [](const fs::path& p) {
+                                     WriteFile(p, "old program");
+                                     return p.string();
+                                 },
+                                 true, true},
                     LeftoverCase{"MissingFile", [](const fs::path& p) { return p.string(); }, true},
                     LeftoverCase{"Folder",
                                  [](const fs::path& p) {

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -129,7 +131,9 @@ public:
     std::string ReadString(const std::string& name) override { return inner_->ReadString(name); }
     std::int32_t ReadInteger(const std::string& name) override { return inner_->ReadInteger(name); }
     bool ReadBool(const std::string& name) override { return inner_->ReadBool(name); }
-    std::vector<std::uint8_t> ReadBinary(const std::string& name) override { return inner_->ReadBinary(name); }
+    std::vector<std::uint8_t> ReadBinary(const std::string& name) override {
+        return inner_->ReadBinary(name);
+    }
     void WriteString(const std::string& name, const std::string& value) override {
         Check(name);
         inner_->WriteString(name, value);
@@ -173,6 +177,69 @@ TEST_F(Save, RefusedWriteEndsTheSaveWithAReportNamingTheValue) {
     ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
     EXPECT_EQ(store->ReadInteger("Tray_Interval"), 9) << "values written before the refusal stay";
     EXPECT_FALSE(store->ValueExists("executable")) << "values after it are not written";
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder)> arrange; // the store's folder
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnwritableStore : public ShellFixture, public testing::WithParamInterface<UnwritableCase> {};
+
+// The typed key must not seem stored, and nothing after the settings may be written.
+TEST_P(UnwritableStore, SaveEndsWithAReportNamingTheFile) {
+    auto form = Start();
+    const std::filesystem::path folder = home / "config" / "Brevant";
+    GetParam().arrange(folder);
+    form->ui->EAPI_Key->setText("the-key-the-user-typed");
+    form->ui->CheckBox2->setChecked(true);
+    form->Menu1ItemHideClick();
+
+    ASSERT_EQ(desktop.errorReports.size(), 1u);
+    EXPECT_NE(desktop.errorReports[0].find(TFormTrayIcon::kSettingsKey), std::string::npos)
+        << desktop.errorReports[0];
+    EXPECT_NE(desktop.errorReports[0].find((folder / "Taskvale.json").string()), std::string::npos)
+        << desktop.errorReports[0];
+    EXPECT_FALSE(std::filesystem::exists(home / "config" / "autostart" / "Harbolt.desktop"));
+    EXPECT_EQ(form->ui->EAPI_Key->text(), "the-key-the-user-typed");
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnwritableStore,
+                         testing::Values(UnwritableCase{"FileUnreadable",
+                                                        [](const std::filesystem::path& folder) {
+                                                            std::filesystem::remove(folder / "Taskvale.json");
+                                                            std::filesystem::create_directory(
+                                                                folder / "Taskvale.json");
+                                                        }},
+                                         UnwritableCase{"FolderUncreatable",
+                                                        [](const std::filesystem::path& folder) {
+                                                            std::filesystem::remove_all(folder);
+                                                            WriteFile(folder, "not a folder");
+                                                        }}),
+                         [](const testing::TestParamInfo<UnwritableCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Such a key file used to refuse every save for good.
+TEST_F(Save, UnusableProtectionKeyIsReplacedAndSaidOnce) {
+    StoreProtectedKey("a-key-protected-by-the-old-file");
+    const std::filesystem::path keyFile = home / "data" / "Brevant" / "Taskvale" / "protection.key";
+    WriteFile(keyFile, "");
+    auto form = Start();
+    EXPECT_TRUE(form->isVisible()) << "the stored key cannot be read";
+    form->ui->EAPI_Key->setText("the-key-typed-anew");
+    form->Menu1ItemHideClick();
+
+    EXPECT_TRUE(desktop.errorReports.empty());
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_NE(desktop.messages[0].find(keyFile.string() + ".bad"), std::string::npos) << desktop.messages[0];
+    EXPECT_EQ(StoredKey(*platform::CreateUserDataProtection()), "the-key-typed-anew");
+    form->Menu1ItemHideClick();
+    EXPECT_EQ(desktop.messages.size(), 1u);
 }
 
 TEST_F(Save, BeendenClosesTheWindowsAndEndsTheProgram) {

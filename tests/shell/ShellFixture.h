@@ -22,7 +22,8 @@ public: // table-driven cases arrange the fixture from outside it
         protection = platform::CreateUserDataProtection();
     }
 
-    static std::unique_ptr<platform::SettingsStore> Store(platform::StoreAccess access = platform::StoreAccess::Write) {
+    static std::unique_ptr<platform::SettingsStore>
+    Store(platform::StoreAccess access = platform::StoreAccess::Write) {
         return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
     }
 
@@ -33,16 +34,20 @@ public: // table-driven cases arrange the fixture from outside it
         return store;
     }
 
-    void StoreProtectedKey(const std::string& key) { SettingsKey()->WriteBinary("API-Key", protection->Protect(key)); }
+    void StoreProtectedKey(const std::string& key) {
+        SettingsKey()->WriteBinary("API-Key", protection->Protect(key));
+    }
 
     ShellServices Services() {
         ShellServices services;
-        services.openStore = openStore ? openStore : [](platform::StoreAccess access) { return Store(access); };
+        services.openStore =
+            openStore ? openStore : [](platform::StoreAccess access) { return Store(access); };
         services.protection = protection.get();
         services.desktop = &desktop;
         services.launcher = &launcher;
         services.executablePath = executablePath;
         services.commandLine = platform::CommandLine(arguments);
+        services.replacedExecutable = replacedExecutable;
         return services;
     }
 
@@ -57,6 +62,7 @@ public: // table-driven cases arrange the fixture from outside it
     TempFolder home;
     std::string executablePath;
     std::vector<std::string> arguments;
+    std::string replacedExecutable;
     std::unique_ptr<platform::DataProtection> protection;
     RecordingDesktop desktop;
     RecordingLauncher launcher;

@@ -56,41 +56,46 @@ StartupCase StoredKey(const char* name, std::string key, bool used) {
 }
 
 StartupCase Ini(const char* name, std::string content, std::string key) {
-    return {name, [content](ShellFixture& f) { static_cast<StartupPaths&>(f).WriteIni(content); }, true, key, 7};
+    return {name, [content](ShellFixture& f) { static_cast<StartupPaths&>(f).WriteIni(content); }, true, key,
+            7};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , StartupPaths,
-    testing::Values(
-        StoredKey("StoredKeyOf11Characters", kKey11, true), StoredKey("StoredKeyOf10Characters", "abcdefghij", false),
-        StoredKey("StoredKeyOf64Characters", kKey64, true),
-        StartupCase{"PlainTextStoredKey",
-                    [](ShellFixture&) { ShellFixture::SettingsKey()->WriteString("API-Key", kKey11 + "x"); }, false,
-                    kKey11 + "x", 6},
-        StartupCase{"TamperedStoredKey",
-                    [](ShellFixture& f) {
-                        auto bytes = f.protection->Protect(kKey64);
-                        bytes.back() ^= 0x01;
-                        ShellFixture::SettingsKey()->WriteBinary("API-Key", bytes);
-                    },
-                    true, "", 7},
-        Ini("IniWithQuotedKey", "[Anwender]\nAPI=\"" + kKey64 + "\"\n", kKey64),
-        Ini("IniWithUpperCaseSection", "[ANWENDER]\napi=" + kKey11 + "\n", kKey11),
-        Ini("IniWithEmptyEntry", "[Anwender]\nAPI=\n", ""), Ini("IniWithoutTheEntry", "[Anwender]\nUser=x\n", ""),
-        StartupCase{"NothingAnywhere", [](ShellFixture&) {}, true, "", 7},
-        StartupCase{"SettingsKeyCannotBeOpened",
-                    [](ShellFixture& f) {
-                        WriteFile(f.home / "not-a-folder", "x");
-                        setenv("XDG_CONFIG_HOME", (f.home / "not-a-folder").c_str(), 1);
-                    },
-                    false, "", 5}),
+    testing::Values(StoredKey("StoredKeyOf11Characters", kKey11, true),
+                    StoredKey("StoredKeyOf10Characters", "abcdefghij", false),
+                    StoredKey("StoredKeyOf64Characters", kKey64, true),
+                    StartupCase{"PlainTextStoredKey",
+                                [](ShellFixture&) {
+                                    ShellFixture::SettingsKey()->WriteString("API-Key", kKey11 + "x");
+                                },
+                                false, kKey11 + "x", 6},
+                    StartupCase{"TamperedStoredKey",
+                                [](ShellFixture& f) {
+                                    auto bytes = f.protection->Protect(kKey64);
+                                    bytes.back() ^= 0x01;
+                                    ShellFixture::SettingsKey()->WriteBinary("API-Key", bytes);
+                                },
+                                true, "", 7},
+                    Ini("IniWithQuotedKey", "[Anwender]\nAPI=\"" + kKey64 + "\"\n", kKey64),
+                    Ini("IniWithUpperCaseSection", "[ANWENDER]\napi=" + kKey11 + "\n", kKey11),
+                    Ini("IniWithEmptyEntry", "[Anwender]\nAPI=\n", ""),
+                    Ini("IniWithoutTheEntry", "[Anwender]\nUser=x\n", ""),
+                    StartupCase{"NothingAnywhere", [](ShellFixture&) {}, true, "", 7},
+                    StartupCase{"SettingsKeyCannotBeOpened",
+                                [](ShellFixture& f) {
+                                    WriteFile(f.home / "not-a-folder", "x");
+                                    setenv("XDG_CONFIG_HOME", (f.home / "not-a-folder").c_str(), 1);
+                                },
+                                false, "", 5}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 using Startup = ShellFixture;
 
 TEST_F(Startup, StoredKeyWinsOverIniAndIniIsNotRead) {
     StoreProtectedKey(kKey11);
-    WriteFile(std::filesystem::path(executablePath).parent_path() / "settings.ini", "[Anwender]\nAPI=" + kKey64);
+    WriteFile(std::filesystem::path(executablePath).parent_path() / "settings.ini",
+              "[Anwender]\nAPI=" + kKey64);
     auto form = Start();
     EXPECT_EQ(form->ApiKey, kKey11);
 }
@@ -151,7 +156,8 @@ TEST_P(StoredValues, LoadWithTheReadingRules) {
     EXPECT_EQ(form->IntervalMinutes, c.interval);
     EXPECT_EQ(form->ui->TInterval->value(), c.slider);
     EXPECT_EQ(form->ui->LaInterval->text().toStdString(), std::to_string(c.slider) + " Minuten");
-    EXPECT_EQ(form->Timer1->Interval(), 30000) << "the first poll comes 30 s after a start with a stored interval";
+    EXPECT_EQ(form->Timer1->Interval(), 30000)
+        << "the first poll comes 30 s after a start with a stored interval";
     EXPECT_EQ(form->ui->CheckSingle->currentIndex(), c.singleShown);
     EXPECT_EQ(form->ui->CheckDouble->currentIndex(), c.doubleShown);
     EXPECT_TRUE(form->ShowEveryMessage);
@@ -163,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(, StoredValues,
                          testing::Values(LoadCase{"InRange", 15, 15, 1, 1, 0, 0},
                                          LoadCase{"IntervalZeroAndNoEntry", 0, 1, -1, -1, -1, -1},
                                          LoadCase{"IntervalTooLongAndEntryOutOfRange", 120, 60, 5, 0, 5, 1}),
-                         [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LoadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Startup, ValueOfTheWrongTypeIsReportedAndStartupGoesOn) {
     {
@@ -177,6 +185,38 @@ TEST_F(Startup, ValueOfTheWrongTypeIsReportedAndStartupGoesOn) {
     EXPECT_EQ(form->IntervalMinutes, 0);
     EXPECT_TRUE(form->ShowEveryMessage) << "the values after the refused one are still loaded";
     EXPECT_EQ(form->LoadForm->Text(), "Lade Anwendung");
+}
+
+// One odd value, as a person or another program may leave it, used to cost the whole store.
+TEST_F(Startup, HandWrittenStoreWithOddValuesKeepsTheKeyAndTheOtherSettings) {
+    WriteFile(home / "config" / "Brevant" / "Taskvale.json", R"({"Software\\Brevant\\Taskvale": {
+        "API-Key": {"type": "REG_SZ", "data": ")" + kKey64 + R"("},
+        "CheckSingle": {"type": "REG_DWORD", "data": -1},
+        "CheckDouble": {"type": "REG_QWORD", "data": 0},
+        "Tray_ShowEvery": {"type": "REG_DWORD"},
+        "Tray_Interval": {"type": "REG_DWORD", "data": 12}}})");
+    auto form = Start();
+
+    EXPECT_FALSE(form->isVisible()) << "the stored key is used";
+    EXPECT_EQ(form->ApiKey, kKey64);
+    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), -1);
+    EXPECT_EQ(form->ui->CheckDouble->currentIndex(), 1) << "the odd value is passed over";
+    EXPECT_EQ(form->IntervalMinutes, 12);
+    ASSERT_EQ(desktop.errorReports.size(), 2u);
+    EXPECT_NE(desktop.errorReports[0].find("Tray_ShowEvery"), std::string::npos) << desktop.errorReports[0];
+    EXPECT_NE(desktop.errorReports[1].find("CheckDouble"), std::string::npos) << desktop.errorReports[1];
+    EXPECT_TRUE(desktop.messages.empty()) << "nothing was set aside";
+}
+
+// Starting with empty settings in silence would look like a lost key.
+TEST_F(Startup, SettingsSetAsideAreSaidOnceWithTheKeptCopy) {
+    const std::filesystem::path file = home / "config" / "Brevant" / "Taskvale.json";
+    WriteFile(file, "[\"not the settings\"]");
+    Start();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_NE(desktop.messages[0].find(file.string() + ".corrupt"), std::string::npos) << desktop.messages[0];
+    Start();
+    EXPECT_EQ(desktop.messages.size(), 1u);
 }
 
 } // namespace

@@ -37,9 +37,11 @@ public:
     struct Start {
         std::string program;
         std::vector<std::string> arguments;
+        Environment environment;
     };
-    bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) override {
-        starts.push_back({program, arguments});
+    bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                       const Environment& environment) override {
+        starts.push_back({program, arguments, environment});
         return succeed;
     }
     std::vector<Start> starts;

@@ -6,7 +6,13 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace platform::posix {
@@ -35,24 +41,89 @@ int Size(std::size_t size) {
 
 } // namespace
 
-AesGcmDataProtection::AesGcmDataProtection(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {}
-
-std::optional<AesGcmDataProtection::Key> AesGcmDataProtection::ReadKey() const {
-    std::string contents;
-    if (keyFile_.empty() || ReadWholeFile(keyFile_, contents) != ReadOutcome::Read)
-        return std::nullopt;
-    std::optional<Key> key;
-    if (contents.size() == Key().size()) {
-        key.emplace();
-        std::copy(contents.begin(), contents.end(), key->begin());
-    }
-    OPENSSL_cleanse(contents.data(), contents.size());
-    return key;
+AesGcmDataProtection::AesGcmDataProtection(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {
+    if (!keyFile_.empty())
+        RemoveStaleTemporaryFiles(keyFile_);
 }
 
-AesGcmDataProtection::Key AesGcmDataProtection::ReadOrCreateKey() const {
-    if (auto key = ReadKey())
-        return *key;
+AesGcmDataProtection::KeyFile AesGcmDataProtection::ReadKey(Key& key) {
+    if (keyFile_.empty())
+        return KeyFile::Missing;
+    // Not blocking: a FIFO in the key's place must not hang the program.
+    const FileDescriptor fd(open(keyFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.IsOpen()) {
+        lastFailure_ = FailureText(keyFile_, errno);
+        return errno == ENOENT ? KeyFile::Missing : KeyFile::Unreadable;
+    }
+    struct stat info {};
+    if (fstat(fd.Get(), &info) != 0) {
+        lastFailure_ = FailureText(keyFile_, errno);
+        return KeyFile::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode))
+        return KeyFile::Unusable;
+    // Others may have read it already; restricted, it is at least theirs no longer.
+    const mode_t rights = info.st_mode & 07777;
+    const bool tooOpen = (rights & ~mode_t{0600}) != 0;
+    if (tooOpen && fchmod(fd.Get(), 0600) != 0)
+        return KeyFile::Unusable;
+    // One byte more than a key, to tell a longer file from a key.
+    std::array<std::uint8_t, sizeof(Key) + 1> buffer{};
+    std::size_t size = 0;
+    while (size < buffer.size()) {
+        const ssize_t got = read(fd.Get(), buffer.data() + size, buffer.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            lastFailure_ = FailureText(keyFile_, errno);
+            OPENSSL_cleanse(buffer.data(), buffer.size());
+            return KeyFile::Unreadable;
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    const bool usable = size == key.size();
+    if (usable)
+        std::copy_n(buffer.begin(), key.size(), key.begin());
+    OPENSSL_cleanse(buffer.data(), buffer.size());
+    if (!usable)
+        return KeyFile::Unusable;
+    if (tooOpen) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(rights));
+        Notify("Die Schlüsseldatei \"" + keyFile_.string() + "\" war nicht nur für Sie zugänglich (Rechte " +
+               octal + "). Ihre Rechte sind jetzt auf 0600 beschränkt.");
+    }
+    return KeyFile::Usable;
+}
+
+void AesGcmDataProtection::SetAsideUnusableKey() {
+    const auto aside = MoveAside(keyFile_, ".bad");
+    if (aside) {
+        Notify("Der alte Schutzschlüssel \"" + keyFile_.string() + "\" war unbrauchbar und ist als \"" +
+               aside->string() + "\" aufbewahrt. Der API-Key wird mit einem neuen Schlüssel geschützt.");
+        return;
+    }
+    // Gone already: another instance of the program set it aside first.
+    if (errno != ENOENT)
+        throw std::runtime_error("Cannot set the unusable protection key aside (" +
+                                 FailureText(keyFile_, errno) + ")");
+}
+
+AesGcmDataProtection::Key AesGcmDataProtection::ReadOrCreateKey() {
+    ScopedKey read;
+    switch (ReadKey(read.key)) {
+    case KeyFile::Usable:
+        return read.key;
+    case KeyFile::Unreadable:
+        throw std::runtime_error("The protection key is unreadable (" + lastFailure_ + ")");
+    case KeyFile::Unusable:
+        SetAsideUnusableKey();
+        break;
+    case KeyFile::Missing:
+        break;
+    }
     if (keyFile_.empty() || !CreateFolders(keyFile_.parent_path(), 0700))
         throw std::runtime_error("Cannot create the folder of the protection key");
     ScopedKey fresh;
@@ -61,9 +132,9 @@ AesGcmDataProtection::Key AesGcmDataProtection::ReadOrCreateKey() const {
     const std::string_view bytes(reinterpret_cast<const char*>(fresh.key.data()), fresh.key.size());
     // Of two processes that create a key at once, both end up using the one that won.
     if (CreateFileOnce(keyFile_, bytes, 0600) == CreateOutcome::Failed)
-        throw std::runtime_error("Cannot store the protection key");
-    if (auto key = ReadKey())
-        return *key;
+        throw std::runtime_error("Cannot store the protection key (" + FailureText(keyFile_, errno) + ")");
+    if (ReadKey(read.key) == KeyFile::Usable)
+        return read.key;
     throw std::runtime_error("The protection key is unreadable");
 }
 
@@ -98,9 +169,7 @@ std::optional<std::string> AesGcmDataProtection::Unprotect(const std::vector<std
     if (data.size() < kOverhead || data[0] != kVersion)
         return std::nullopt;
     ScopedKey key;
-    if (auto stored = ReadKey())
-        key.key = *stored;
-    else
+    if (ReadKey(key.key) != KeyFile::Usable)
         return std::nullopt;
     const std::uint8_t* nonce = data.data() + 1;
     const std::uint8_t* ciphertext = nonce + kNonceSize;

@@ -4,14 +4,21 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 
 namespace platform::posix {
 
 // AES-256-GCM under a random key that only this user can read. A protected secret is a
 // version byte, a 12-byte nonce, the ciphertext and the 16-byte tag; the version byte is
 // authenticated as well.
+//
+// A key file that others may read is restricted to the user when it is read. One that
+// cannot serve as a key (wrong size, not a file, rights that cannot be restricted) is set
+// aside as "protection.key.bad" when a secret is next protected, and a new key is made:
+// what the old key protected is lost either way, and the user says it anew by saving.
 class AesGcmDataProtection final : public DataProtection {
 public:
+    // Removes what a key creation that was killed half-way left behind.
     explicit AesGcmDataProtection(std::filesystem::path keyFile);
 
     std::vector<std::uint8_t> Protect(const std::string& plain) override;
@@ -20,10 +27,13 @@ public:
     using Key = std::array<std::uint8_t, 32>;
 
 private:
-    std::optional<Key> ReadKey() const;
-    Key ReadOrCreateKey() const;
+    enum class KeyFile { Usable, Missing, Unusable, Unreadable };
+    KeyFile ReadKey(Key& key);
+    Key ReadOrCreateKey();
+    void SetAsideUnusableKey();
 
     std::filesystem::path keyFile_;
+    std::string lastFailure_;
 };
 
 } // namespace platform::posix

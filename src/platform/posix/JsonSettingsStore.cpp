@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 namespace platform::posix {
 
@@ -76,37 +77,57 @@ std::optional<std::vector<std::uint8_t>> FromBase64(std::string_view text) {
     return bytes;
 }
 
-std::optional<JsonSettingsStore::StoredValue> ValueFromJson(const json::value& item) {
+// A DWORD as the registry holds it: any integer from -2^31 to 2^32-1, a negative one in
+// two's complement, so that a hand-written -1 reads as 0xFFFFFFFF.
+std::optional<std::uint32_t> DwordFromJson(const json::value& data) {
+    if (data.is_uint64())
+        return data.get_uint64() <= 0xFFFFFFFFu ? std::optional(static_cast<std::uint32_t>(data.get_uint64()))
+                                                : std::nullopt;
+    if (data.is_int64() && data.get_int64() >= std::numeric_limits<std::int32_t>::min() &&
+        data.get_int64() <= 0xFFFFFFFF)
+        return static_cast<std::uint32_t>(data.get_int64());
+    return std::nullopt;
+}
+
+JsonSettingsStore::StoredValue ValueFromJson(const json::value& item) {
+    JsonSettingsStore::StoredValue unreadable;
+    unreadable.type = std::nullopt;
+    unreadable.asFound = json::serialize(item);
     const json::object* object = item.if_object();
-    if (!object)
-        return std::nullopt;
-    const json::value* type = object->if_contains("type");
-    const json::value* data = object->if_contains("data");
+    const json::value* type = object ? object->if_contains("type") : nullptr;
+    const json::value* data = object ? object->if_contains("data") : nullptr;
     if (!type || !data || !type->is_string())
-        return std::nullopt;
-    JsonSettingsStore::StoredValue value;
+        return unreadable;
+    // The registry reads an expandable text as a text, unexpanded; the value itself stays
+    // what it is.
+    if (type->get_string() == "REG_EXPAND_SZ" && data->is_string()) {
+        JsonSettingsStore::StoredValue text = unreadable;
+        text.type = ValueType::String;
+        text.text = std::string(data->get_string());
+        return text;
+    }
     const auto kind = TypeFromName(type->get_string());
     if (!kind)
-        return std::nullopt;
+        return unreadable;
+    JsonSettingsStore::StoredValue value;
     value.type = *kind;
-    switch (value.type) {
+    switch (*kind) {
     case ValueType::String:
         if (!data->is_string())
-            return std::nullopt;
+            return unreadable;
         value.text = std::string(data->get_string());
         break;
     case ValueType::DWord: {
-        std::error_code error;
-        const auto number = data->to_number<std::uint64_t>(error);
-        if (error || !(data->is_int64() || data->is_uint64()) || number > 0xFFFFFFFFu)
-            return std::nullopt;
-        value.number = static_cast<std::uint32_t>(number);
+        const auto number = DwordFromJson(*data);
+        if (!number)
+            return unreadable;
+        value.number = *number;
         break;
     }
     case ValueType::Binary: {
         auto bytes = data->is_string() ? FromBase64(data->get_string()) : std::nullopt;
         if (!bytes)
-            return std::nullopt;
+            return unreadable;
         value.bytes = std::move(*bytes);
         break;
     }
@@ -124,12 +145,8 @@ std::optional<JsonSettingsStore::Keys> ParseDocument(const std::string& text) {
         if (!members.is_object())
             return std::nullopt;
         auto& values = keys[std::string(path)];
-        for (const auto& [name, item] : members.get_object()) {
-            auto value = ValueFromJson(item);
-            if (!value)
-                return std::nullopt;
-            values[std::string(name)] = std::move(*value);
-        }
+        for (const auto& [name, item] : members.get_object())
+            values[std::string(name)] = ValueFromJson(item);
     }
     return keys;
 }
@@ -146,8 +163,14 @@ std::string FormatDocument(const JsonSettingsStore::Keys& keys) {
         text += keySeparator + std::string("    ") + JsonText(path) + ": {";
         const char* valueSeparator = "\n";
         for (const auto& [name, value] : values) {
+            text += valueSeparator + std::string("        ") + JsonText(name) + ": ";
+            valueSeparator = ",\n";
+            if (!value.asFound.empty() || !value.type) {
+                text += value.asFound;
+                continue;
+            }
             std::string data;
-            switch (value.type) {
+            switch (*value.type) {
             case ValueType::String:
                 data = JsonText(value.text);
                 break;
@@ -158,27 +181,12 @@ std::string FormatDocument(const JsonSettingsStore::Keys& keys) {
                 data = JsonText(Base64(value.bytes));
                 break;
             }
-            text += valueSeparator + std::string("        ") + JsonText(name) + ": {\"type\": \"" +
-                    TypeName(value.type) + "\", \"data\": " + data + "}";
-            valueSeparator = ",\n";
+            text += "{\"type\": \"" + TypeName(*value.type) + "\", \"data\": " + data + "}";
         }
         text += values.empty() ? "}" : "\n    }";
         keySeparator = ",\n";
     }
     return text + (keys.empty() ? "}\n" : "\n}\n");
-}
-
-// Keeps an unreadable document for the user to look at, under a name no other file has.
-bool MoveAside(const fs::path& file) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        fs::path aside = file;
-        aside += attempt == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(attempt);
-        if (link(file.c_str(), aside.c_str()) == 0)
-            return unlink(file.c_str()) == 0;
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
 }
 
 std::string InvalidTypeMessage(const std::string& name) {
@@ -188,6 +196,9 @@ std::string InvalidTypeMessage(const std::string& name) {
 std::string RefusedWriteMessage(const std::string& name) {
     return "Failed to set data for value \"" + name + "\"";
 }
+
+// A person may keep notes or a copy beside the settings, but not a document that big.
+constexpr std::size_t kLargestDocument = 1 << 20;
 
 } // namespace
 
@@ -205,23 +216,35 @@ JsonSettingsStore::JsonSettingsStore(fs::path configHome, StoreAccess access)
 void JsonSettingsStore::Load() {
     if (file_.empty())
         return;
+    RemoveStaleTemporaryFiles(file_);
     std::string text;
-    switch (ReadWholeFile(file_, text)) {
+    switch (ReadWholeFile(file_, text, kLargestDocument)) {
     case ReadOutcome::Missing:
         usable_ = true;
         return;
     case ReadOutcome::Failed:
+        lastFailure_ = FailureText(file_, errno);
         return;
+    case ReadOutcome::TooLarge:
+        break;
     case ReadOutcome::Read:
+        if (auto keys = ParseDocument(text)) {
+            keys_ = std::move(*keys);
+            usable_ = true;
+            return;
+        }
         break;
     }
-    if (auto keys = ParseDocument(text)) {
-        keys_ = std::move(*keys);
-        usable_ = true;
+    // The broken file is kept for the user, never overwritten; start-up goes on with
+    // empty settings and says so.
+    const auto aside = MoveAside(file_, ".corrupt");
+    if (!aside) {
+        lastFailure_ = FailureText(file_, errno);
         return;
     }
-    // Start-up goes on with empty settings; the broken file must not be overwritten.
-    usable_ = MoveAside(file_);
+    usable_ = true;
+    Notify("Die Einstellungen in \"" + file_.string() + "\" waren nicht lesbar. Die Datei ist als \"" +
+           aside->string() + "\" aufbewahrt; das Programm beginnt mit leeren Einstellungen.");
 }
 
 bool JsonSettingsStore::OpenKey(const std::string& key, bool canCreate) {
@@ -289,7 +312,7 @@ std::optional<ValueType> JsonSettingsStore::GetValueType(const std::string& name
     if (opened_ == OpenedKey::Autostart)
         return autostart_.Exists(name) ? std::optional(ValueType::String) : std::nullopt;
     const StoredValue* value = Find(name);
-    return value ? std::optional(value->type) : std::nullopt;
+    return value ? value->type : std::nullopt;
 }
 
 const JsonSettingsStore::StoredValue& JsonSettingsStore::FindTyped(const std::string& name,
@@ -346,7 +369,7 @@ void JsonSettingsStore::Write(const std::string& name, StoredValue value) {
     else
         values.emplace(name, std::move(value));
     if (!Save(changed))
-        throw StoreError(RefusedWriteMessage(name));
+        throw StoreError(RefusedWriteMessage(name) + " (" + lastFailure_ + ")");
     keys_ = std::move(changed);
 }
 
@@ -389,8 +412,15 @@ bool JsonSettingsStore::DeleteValue(const std::string& name) {
     return true;
 }
 
-bool JsonSettingsStore::Save(const Keys& keys) const {
-    return CreateFolders(file_.parent_path(), 0700) && WriteFileAtomically(file_, FormatDocument(keys), 0600);
+bool JsonSettingsStore::Save(const Keys& keys) {
+    if (CreateFolders(file_.parent_path(), 0700) && WriteFileAtomically(file_, FormatDocument(keys), 0600))
+        return true;
+    lastFailure_ = FailureText(file_, errno);
+    return false;
+}
+
+std::string JsonSettingsStore::LastFailure() const {
+    return lastFailure_;
 }
 
 } // namespace platform::posix

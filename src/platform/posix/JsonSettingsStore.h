@@ -11,6 +11,9 @@ namespace platform::posix {
 // The registry's operations on one JSON document per user. Each key is a member named by
 // its path, holding the key's values as {"type": "REG_SZ"|"REG_DWORD"|"REG_BINARY",
 // "data": ...}. The Windows autostart key is the desktop's autostart folder instead.
+// Like the registry, the document forgives what a person or another program put there: a
+// value of another type, or one that makes no sense, fails alone when it is read and is
+// written back unchanged. Only a document that is not an object of objects is set aside.
 class JsonSettingsStore final : public SettingsStore {
 public:
     JsonSettingsStore(std::filesystem::path configHome, StoreAccess access);
@@ -33,12 +36,18 @@ public:
     void WriteBinary(const std::string& name, const std::vector<std::uint8_t>& value) override;
 
     bool DeleteValue(const std::string& name) override;
+    std::string LastFailure() const override;
 
     struct StoredValue {
-        ValueType type = ValueType::String;
+        // Empty for a value that no read accepts: a type this program does not use, or
+        // a malformed value.
+        std::optional<ValueType> type = ValueType::String;
         std::string text;
         std::uint32_t number = 0;
         std::vector<std::uint8_t> bytes;
+        // The value's JSON as found, for one that this program did not write: it goes back
+        // into the file unchanged.
+        std::string asFound;
     };
     // Registry names compare without regard to case.
     struct NoCaseLess {
@@ -55,7 +64,7 @@ private:
     const StoredValue* Find(const std::string& name) const;
     const StoredValue& FindTyped(const std::string& name, ValueType type) const;
     void Write(const std::string& name, StoredValue value);
-    bool Save(const Keys& keys) const;
+    bool Save(const Keys& keys);
 
     std::filesystem::path file_;
     XdgAutostartFolder autostart_;
@@ -65,6 +74,7 @@ private:
     OpenedKey opened_ = OpenedKey::None;
     std::string openedPath_;
     bool openedReadOnly_ = true;
+    std::string lastFailure_;
 };
 
 } // namespace platform::posix

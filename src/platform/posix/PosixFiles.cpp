@@ -2,11 +2,17 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace platform::posix {
@@ -48,29 +54,83 @@ bool WriteAll(int fd, std::string_view contents) {
 }
 
 void SyncFolder(const fs::path& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
+    const FileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen())
+        fsync(fd.Get());
 }
 
-// A complete, synced temporary file beside `path`; empty on failure.
-fs::path WriteTemporarySibling(const fs::path& path, std::string_view contents, mode_t mode) {
-    // Hidden and without the final extension, so no reader of the folder takes it up.
-    std::string name = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const bool complete = fchmod(fd, mode) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
-    if (close(fd) != 0 || !complete) {
-        unlink(name.c_str());
-        return {};
-    }
-    return name;
+// False with errno set, ENOTDIR for something else than a folder.
+bool IsFolder(const fs::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
+
+// Keeps errno across clean-up calls, so that a caller learns the first failure's cause.
+class KeptErrno {
+public:
+    ~KeptErrno() { errno = saved_; }
+
+private:
+    int saved_ = errno;
+};
+
+// Hidden and without the final extension, so no reader of the folder takes it up.
+std::string TemporaryPrefix(const fs::path& path) {
+    return "." + path.filename().string() + ".";
+}
+
+// How long a writer may take from making its temporary file to locking it.
+constexpr std::time_t kNewTemporaryFileSeconds = 10;
+
+// mkostemp's six letters and digits after the prefix.
+bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// A complete, synced temporary file beside its target, locked for as long as it exists
+// under its temporary name: the lock tells RemoveStaleTemporaryFiles that its writer
+// lives. Removed on destruction unless Keep() was called after it was renamed or linked.
+class TemporarySibling {
+public:
+    TemporarySibling(const fs::path& target, std::string_view contents, mode_t mode)
+        : name_((target.parent_path() / TemporaryPrefix(target)).string() + "XXXXXX"),
+          fd_(mkostemp(name_.data(), O_CLOEXEC)) {
+        complete_ = fd_.IsOpen() && flock(fd_.Get(), LOCK_EX) == 0 && fchmod(fd_.Get(), mode) == 0 &&
+                    WriteAll(fd_.Get(), contents) && fsync(fd_.Get()) == 0;
+    }
+    // Unlinked before the descriptor closes, so that the lock covers it to the end.
+    ~TemporarySibling() {
+        const KeptErrno kept;
+        if (fd_.IsOpen() && !kept_)
+            unlink(name_.c_str());
+    }
+    TemporarySibling(const TemporarySibling&) = delete;
+    TemporarySibling& operator=(const TemporarySibling&) = delete;
+
+    bool Complete() const { return complete_; }
+    const char* Name() const { return name_.c_str(); }
+    void Keep() { kept_ = true; }
+
+private:
+    std::string name_;
+    FileDescriptor fd_;
+    bool complete_ = false;
+    bool kept_ = false;
+};
 
 } // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0)
+        close(fd_);
+}
 
 fs::path ConfigHome() {
     return BaseFolder("XDG_CONFIG_HOME", ".config");
@@ -86,57 +146,100 @@ bool CreateFolders(const fs::path& folder, mode_t mode) {
         partial /= part;
         if (mkdir(partial.c_str(), mode) == 0 || errno != EEXIST)
             continue;
-        struct stat info {};
-        if (stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        if (!IsFolder(partial))
             return false;
     }
-    struct stat info {};
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return IsFolder(folder);
 }
 
-ReadOutcome ReadWholeFile(const fs::path& path, std::string& contents) {
+std::string FailureText(const fs::path& path, int error) {
+    return path.string() + ": " + std::strerror(error);
+}
+
+ReadOutcome ReadWholeFile(const fs::path& path, std::string& contents, std::size_t maxSize) {
     contents.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        const ssize_t got = read(fd.Get(), buffer, std::min(sizeof buffer, maxSize + 1 - contents.size()));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            close(fd);
+        if (got <= 0)
             return got == 0 ? ReadOutcome::Read : ReadOutcome::Failed;
-        }
         contents.append(buffer, static_cast<std::size_t>(got));
+        if (contents.size() > maxSize) {
+            contents.clear();
+            return ReadOutcome::TooLarge;
+        }
     }
 }
 
 bool WriteFileAtomically(const fs::path& path, std::string_view contents, mode_t mode) {
-    const fs::path temporary = WriteTemporarySibling(path, contents, mode);
-    if (temporary.empty())
+    TemporarySibling temporary(path, contents, mode);
+    // Renamed while still locked, so that no clean-up takes it for a leftover.
+    if (!temporary.Complete() || rename(temporary.Name(), path.c_str()) != 0)
         return false;
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
+    temporary.Keep();
     SyncFolder(path.parent_path());
     return true;
 }
 
 CreateOutcome CreateFileOnce(const fs::path& path, std::string_view contents, mode_t mode) {
-    const fs::path temporary = WriteTemporarySibling(path, contents, mode);
-    if (temporary.empty())
+    TemporarySibling temporary(path, contents, mode);
+    if (!temporary.Complete())
         return CreateOutcome::Failed;
     // link() never replaces: of two processes racing here, exactly one wins.
-    const int linked = link(temporary.c_str(), path.c_str());
-    const int linkError = errno;
-    unlink(temporary.c_str());
-    if (linked == 0) {
+    if (link(temporary.Name(), path.c_str()) == 0) {
         SyncFolder(path.parent_path());
         return CreateOutcome::Created;
     }
-    return linkError == EEXIST ? CreateOutcome::AlreadyThere : CreateOutcome::Failed;
+    return errno == EEXIST ? CreateOutcome::AlreadyThere : CreateOutcome::Failed;
+}
+
+void RemoveStaleTemporaryFiles(const fs::path& path) {
+    const std::string prefix = TemporaryPrefix(path);
+    std::error_code error;
+    for (fs::directory_iterator entry(path.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const fs::path candidate = entry->path();
+        if (!IsTemporaryName(candidate.filename().string(), prefix))
+            continue;
+        const FileDescriptor fd(open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat opened {};
+        struct stat named {};
+        // Unlocked means its writer is gone, unless the file was made a moment ago and its
+        // writer is about to lock it. The name must still be the file locked here.
+        if (fd.IsOpen() && fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+            opened.st_mtime < std::time(nullptr) - kNewTemporaryFileSeconds &&
+            flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && lstat(candidate.c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            unlink(candidate.c_str());
+    }
+}
+
+std::optional<fs::path> MoveAside(const fs::path& file, std::string_view suffix) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        fs::path aside = file;
+        aside += std::string(suffix) + (attempt == 0 ? std::string() : "." + std::to_string(attempt));
+        // Never over an older file of that name.
+        if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without that rename: a link never replaces either.
+            if (link(file.c_str(), aside.c_str()) == 0) {
+                if (unlink(file.c_str()) == 0)
+                    return aside;
+                const KeptErrno kept;
+                unlink(aside.c_str());
+                return std::nullopt;
+            }
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace platform::posix

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+
+extern char** environ;
 
 #if __has_include(<linux/close_range.h>)
 #include <linux/close_range.h>
@@ -20,7 +23,8 @@ namespace {
 // close-on-exec pipe: it closes empty on success and carries errno on failure.
 class PosixProcessLauncher final : public ProcessLauncher {
 public:
-    bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) override {
+    bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                       const Environment& environment) override {
         if (program.empty())
             return false;
         std::vector<char*> argv;
@@ -28,6 +32,9 @@ public:
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        // Made before the fork: the child may only make async-signal-safe calls.
+        const std::vector<std::string> added = Assignments(environment);
+        const std::vector<char*> envp = EnvironmentWith(added);
 
         int report[2];
         if (pipe2(report, O_CLOEXEC) != 0)
@@ -39,7 +46,7 @@ public:
             return false;
         }
         if (child == 0)
-            RunGrandchild(argv.data(), report[1]);
+            RunGrandchild(argv.data(), envp.data(), report[1]);
 
         close(report[1]);
         int status = 0;
@@ -54,8 +61,35 @@ public:
     }
 
 private:
+    static std::vector<std::string> Assignments(const Environment& environment) {
+        std::vector<std::string> assignments;
+        for (const auto& [name, value] : environment)
+            assignments.push_back(name + "=" + value);
+        return assignments;
+    }
+
+    // This process's environment, with the added variables in place of any of the same name.
+    static std::vector<char*> EnvironmentWith(const std::vector<std::string>& added) {
+        const auto isReplaced = [&added](std::string_view entry) {
+            for (const std::string& assignment : added) {
+                const std::string_view name(assignment.data(), assignment.find('=') + 1);
+                if (entry.starts_with(name))
+                    return true;
+            }
+            return false;
+        };
+        std::vector<char*> envp;
+        for (char** entry = environ; entry && *entry; ++entry)
+            if (!isReplaced(*entry))
+                envp.push_back(*entry);
+        for (const std::string& assignment : added)
+            envp.push_back(const_cast<char*>(assignment.c_str()));
+        envp.push_back(nullptr);
+        return envp;
+    }
+
     // Only async-signal-safe calls from here on: the parent may have other threads.
-    [[noreturn]] static void RunGrandchild(char* const argv[], int report) {
+    [[noreturn]] static void RunGrandchild(char* const argv[], char* const envp[], int report) {
         setsid();
         const pid_t grandchild = fork();
         if (grandchild != 0) {
@@ -73,7 +107,7 @@ private:
         // The started program must not inherit this process's sockets and files.
         close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 #endif
-        execv(argv[0], argv);
+        execve(argv[0], argv, envp);
         const int error = errno;
         [[maybe_unused]] auto ignored = write(report, &error, sizeof error);
         _exit(127);

@@ -130,7 +130,8 @@ bool XdgAutostartFolder::Exists(const std::string& name) const {
 std::optional<std::string> XdgAutostartFolder::ReadProgram(const std::string& name) const {
     const auto path = EntryPath(name);
     std::string text;
-    if (!path || ReadWholeFile(*path, text) != ReadOutcome::Read)
+    // An entry is a few lines; anything much longer is not one this program reads.
+    if (!path || ReadWholeFile(*path, text, 65536) != ReadOutcome::Read)
         return std::nullopt;
     return ProgramFromEntry(text);
 }

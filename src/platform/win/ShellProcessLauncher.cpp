@@ -5,6 +5,8 @@
 
 #include <shellapi.h>
 
+#include <optional>
+
 namespace platform {
 
 namespace {
@@ -28,9 +30,46 @@ std::wstring Quoted(const std::wstring& argument) {
     return quoted + L'"';
 }
 
+// The shell starts a program with this process's environment, so added variables are set
+// here for the duration of the start and put back afterwards.
+class EnvironmentForStart {
+public:
+    explicit EnvironmentForStart(const ProcessLauncher::Environment& environment) {
+        for (const auto& [name, value] : environment) {
+            const std::wstring wideName = win::Wide(name);
+            saved_.push_back({wideName, Current(wideName)});
+            SetEnvironmentVariableW(wideName.c_str(), win::Wide(value).c_str());
+        }
+    }
+    ~EnvironmentForStart() {
+        for (auto entry = saved_.rbegin(); entry != saved_.rend(); ++entry)
+            SetEnvironmentVariableW(entry->name.c_str(), entry->value ? entry->value->c_str() : nullptr);
+    }
+    EnvironmentForStart(const EnvironmentForStart&) = delete;
+    EnvironmentForStart& operator=(const EnvironmentForStart&) = delete;
+
+private:
+    struct Saved {
+        std::wstring name;
+        std::optional<std::wstring> value;
+    };
+
+    static std::optional<std::wstring> Current(const std::wstring& name) {
+        std::wstring value(GetEnvironmentVariableW(name.c_str(), nullptr, 0), L'\0');
+        if (value.empty())
+            return std::nullopt;
+        value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size())));
+        return value;
+    }
+
+    std::vector<Saved> saved_;
+};
+
 class ShellProcessLauncher final : public ProcessLauncher {
 public:
-    bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) override {
+    bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                       const Environment& environment) override {
+        const EnvironmentForStart started(environment);
         std::wstring parameters;
         for (const std::string& argument : arguments) {
             if (!parameters.empty())

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -51,6 +52,56 @@ TEST_F(AesGcmDataProtection, AnotherKeyCannotUnprotect) {
     auto other = platform::CreateUserDataProtection();
     other->Protect("makes the other key");
     EXPECT_EQ(other->Unprotect(sealed), std::nullopt);
+}
+
+// Such a key file blocked every save for good; what it protected is lost anyway.
+TEST_F(AesGcmDataProtection, UnusableKeyFileIsSetAsideAtTheNextProtectAndSaidOnce) {
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        bool aFile;
+    } damages[] = {
+        {"Empty", [&] { WriteTestFile(keyFile, ""); }, true},
+        {"Short", [&] { WriteTestFile(keyFile, std::string(31, 'k')); }, true},
+        {"Long", [&] { WriteTestFile(keyFile, std::string(33, 'k')); }, true},
+        {"Folder", [&] { fs::create_directories(keyFile / "inside"); }, false},
+    };
+    for (std::size_t i = 0; i < std::size(damages); ++i) {
+        SCOPED_TRACE(damages[i].name);
+        damages[i].damage();
+        const std::string damaged = damages[i].aFile ? ReadTestFile(keyFile) : std::string();
+        auto protection = platform::CreateUserDataProtection();
+
+        const auto sealed = protection->Protect("secret");
+        EXPECT_EQ(protection->Unprotect(sealed), "secret");
+        EXPECT_EQ(fs::file_size(keyFile), 32u);
+        EXPECT_EQ(ModeOf(keyFile), 0600u);
+        fs::path aside = keyFile;
+        aside += i == 0 ? std::string(".bad") : ".bad." + std::to_string(i);
+        EXPECT_EQ(damages[i].aFile ? ReadTestFile(aside) : std::string(), damaged);
+        EXPECT_EQ(fs::is_directory(aside), !damages[i].aFile);
+        const auto notices = protection->TakeNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(aside.string()), std::string::npos) << notices[0];
+        protection->Protect("again");
+        EXPECT_TRUE(protection->TakeNotices().empty());
+        fs::remove(keyFile);
+    }
+}
+
+TEST_F(AesGcmDataProtection, KeyFileOthersMayReadIsRestrictedWhenReadAndSaidOnce) {
+    auto protection = platform::CreateUserDataProtection();
+    const auto sealed = protection->Protect("secret");
+    ASSERT_EQ(chmod(keyFile.c_str(), 0644), 0);
+
+    EXPECT_EQ(protection->Unprotect(sealed), "secret");
+    EXPECT_EQ(ModeOf(keyFile), 0600u);
+    const auto notices = protection->TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(keyFile.string()), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("0644"), std::string::npos) << notices[0];
+    EXPECT_EQ(protection->Unprotect(sealed), "secret");
+    EXPECT_TRUE(protection->TakeNotices().empty());
 }
 
 TEST_F(AesGcmDataProtection, ProcessesStartingTogetherShareOneKey) {

@@ -2,6 +2,7 @@
 
 #include "platform/ProcessLauncher.h"
 #include "platform/RelocatedCopyStart.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 #include <system_error>
@@ -10,11 +11,7 @@ namespace relocation {
 
 namespace {
 
-// Paths are UTF-8 throughout the program; on Windows a plain std::string would be taken
-// in the ANSI code page instead.
-std::filesystem::path Utf8Path(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
+using platform::Utf8Path;
 
 bool IsExistingFile(const std::string& path) {
     std::error_code ignored;

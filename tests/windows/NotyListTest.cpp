@@ -99,27 +99,39 @@ TEST_F(NotyList, AddRowCutsTheDateAndStripsTheText) {
 TEST_F(NotyList, OpenHandsOnlyWebAddressesOfTheCurrentRowToTheBrowser) {
     struct LinkCase {
         std::string link;
-        bool opened;
+        std::string opened; // empty: nothing is opened
     };
     const LinkCase cases[] = {
-        {"https://harbolt.example/projects/7", true},
-        {"http://harbolt.example", true},
-        {"HTTPS://harbolt.example:8443/a?b=c#d", true},
-        {"https://user@[::1]/x", true},
-        {"", false},
-        {"file:///etc/passwd", false},
-        {"C:\\Windows\\System32\\calc.exe", false},
-        {"/usr/bin/xterm", false},
-        {"javascript:alert(1)", false},
-        {"https:/harbolt.example", false},
-        {"https://", false},
-        {"https://user@/x", false},
-        {"https://:443/x", false},
-        {"https://harbolt.example/a b", false},
-        {"https://harbolt.example/\n", false},
-        {"ftp://harbolt.example/x", false},
-        {"httpx://harbolt.example", false},
-        {"mailto:a@harbolt.example", false},
+        {"https://harbolt.example/projects/7", "https://harbolt.example/projects/7"},
+        {"http://harbolt.example", "http://harbolt.example"},
+        {"HTTPS://harbolt.example:8443/a?b=c#d", "HTTPS://harbolt.example:8443/a?b=c#d"},
+        {"https://user@[::1]/x", "https://user@[::1]/x"},
+        {"https://harbolt.example/a b", "https://harbolt.example/a%20b"},
+        {"https://harbolt.example/Projekt  Plan?name=a b#x y",
+         "https://harbolt.example/Projekt%20%20Plan?name=a%20b#x%20y"},
+        {"https://harbolt.example/a%20b", "https://harbolt.example/a%20b"},
+        {"https://harbolt.example/a ", "https://harbolt.example/a%20"},
+        {"", ""},
+        {"file:///etc/passwd", ""},
+        {"file:///home/user/a b", ""},
+        {"C:\\Windows\\System32\\calc.exe", ""},
+        {"/usr/bin/xterm", ""},
+        {"javascript:alert(1)", ""},
+        {"https:/harbolt.example", ""},
+        {"https:/harbolt.example/a b", ""},
+        {"https://", ""},
+        {"https://user@/x", ""},
+        {"https://:443/x", ""},
+        {"https://harbolt example/x", ""},
+        {"https://user name@harbolt.example/x", ""},
+        {" https://harbolt.example/", ""},
+        {"https ://harbolt.example/", ""},
+        {"https://harbolt.example/\n", ""},
+        {"https://harbolt.example/a\tb", ""},
+        {"https://harbolt.example/a\x7f b", ""},
+        {"ftp://harbolt.example/x", ""},
+        {"httpx://harbolt.example", ""},
+        {"mailto:a@harbolt.example", ""},
     };
     for (const LinkCase& c : cases) {
         desktop.openedUrls.clear();
@@ -127,7 +139,7 @@ TEST_F(NotyList, OpenHandsOnlyWebAddressesOfTheCurrentRowToTheBrowser) {
         list.AddRow("1", "2024-03-01T10:15:42", "Nachricht", c.link);
         list.ui->BtnOpen->click();
         EXPECT_EQ(desktop.openedUrls,
-                  c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{})
+                  c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
             << c.link;
     }
 }

@@ -15,6 +15,7 @@
 #include "windows/uNotyList.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -55,6 +56,24 @@ std::string IntervalCaption(int minutes) {
     return std::to_string(minutes) + " Minuten";
 }
 
+// The click-action boxes are editable. Text that is none of their items chooses no item,
+// so that a click runs no action and a save stores -1; an item's exact text chooses it.
+void ChooseItemByTypedText(QComboBox* box) {
+    QObject::connect(box, &QComboBox::editTextChanged, box, [box](const QString& text) {
+        const int item = box->findText(text);
+        if (item == box->currentIndex())
+            return;
+        QLineEdit* edit = box->lineEdit();
+        const int cursor = edit->cursorPosition();
+        box->setCurrentIndex(item);
+        // Choosing no item empties the field; what was typed stays.
+        if (item < 0) {
+            edit->setText(text);
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
 bool NamesExistingFile(const std::string& path) {
     const std::filesystem::path file(std::u8string(path.begin(), path.end()));
     std::error_code ignored;
@@ -89,6 +108,8 @@ TFormTrayIcon::TFormTrayIcon(ShellServices services, QWidget* parent)
 
     connect(ui->ButtonOK, &QPushButton::clicked, this, [this] { Menu1ItemHideClick(); });
     connect(ui->TInterval, &QSlider::valueChanged, this, [this] { TIntervalChange(); });
+    ChooseItemByTypedText(ui->CheckSingle);
+    ChooseItemByTypedText(ui->CheckDouble);
 
     FormCreate();
 }

@@ -2,8 +2,11 @@
 
 #include "platform/Timer.h"
 #include "ui_uTrayIcon.h"
+#include "windows/uNotyList.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
@@ -129,7 +132,9 @@ public:
     std::string ReadString(const std::string& name) override { return inner_->ReadString(name); }
     std::int32_t ReadInteger(const std::string& name) override { return inner_->ReadInteger(name); }
     bool ReadBool(const std::string& name) override { return inner_->ReadBool(name); }
-    std::vector<std::uint8_t> ReadBinary(const std::string& name) override { return inner_->ReadBinary(name); }
+    std::vector<std::uint8_t> ReadBinary(const std::string& name) override {
+        return inner_->ReadBinary(name);
+    }
     void WriteString(const std::string& name, const std::string& value) override {
         Check(name);
         inner_->WriteString(name, value);
@@ -173,6 +178,54 @@ TEST_F(Save, RefusedWriteEndsTheSaveWithAReportNamingTheValue) {
     ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
     EXPECT_EQ(store->ReadInteger("Tray_Interval"), 9) << "values written before the refusal stay";
     EXPECT_FALSE(store->ValueExists("executable")) << "values after it are not written";
+}
+
+// Typing into the editable click-action boxes, key by key as a person does.
+void Type(QComboBox* box, const QString& text) {
+    box->lineEdit()->selectAll();
+    if (text.isEmpty()) {
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(box->lineEdit(), &erase);
+    }
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box->lineEdit(), &press);
+    }
+}
+
+TEST_F(Save, TextTypedIntoAClickActionBoxThatIsNoItemChoosesNone) {
+    struct TypedCase {
+        QString typed;
+        int item;
+    };
+    const TypedCase cases[] = {
+        {"Irgendwas", -1},
+        {"Öffne Harbolt Online", 1},
+        {"öffne harbolt online", -1},
+        {"Öffne Nachrichten Fenster", 0},
+        {"Öffne Nachrichten", -1},
+        {"", -1},
+    };
+    auto form = Start();
+    for (QComboBox* box : {form->ui->CheckSingle, form->ui->CheckDouble}) {
+        for (const TypedCase& c : cases) {
+            Type(box, c.typed);
+            EXPECT_EQ(box->currentIndex(), c.item) << c.typed.toStdString();
+            EXPECT_EQ(box->currentText(), c.typed) << "the typed text stays";
+        }
+        Type(box, "Irgendwas");
+    }
+
+    form->TimerSnglClickTimer();
+    form->DoubleClick();
+    EXPECT_FALSE(form->NotifyList->isVisible()) << "a click runs no action";
+    EXPECT_TRUE(desktop.openedUrls.empty());
+
+    form->Menu1ItemHideClick();
+    auto store = Store(platform::StoreAccess::Read);
+    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    EXPECT_EQ(store->ReadInteger("CheckSingle"), -1);
+    EXPECT_EQ(store->ReadInteger("CheckDouble"), -1);
 }
 
 TEST_F(Save, BeendenClosesTheWindowsAndEndsTheProgram) {

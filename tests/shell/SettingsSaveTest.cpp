@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "platform/Timer.h"
+#include "support/ButtonKeys.h"
 #include "ui_uTrayIcon.h"
 #include "windows/uNotyList.h"
 
@@ -226,6 +227,19 @@ TEST_F(Save, TextTypedIntoAClickActionBoxThatIsNoItemChoosesNone) {
     ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
     EXPECT_EQ(store->ReadInteger("CheckSingle"), -1);
     EXPECT_EQ(store->ReadInteger("CheckDouble"), -1);
+}
+
+TEST_F(Save, ReturnAndEnterOnTheFocusedOkSaveAndHide) {
+    auto form = Start();
+    int minutes = 20;
+    for (const ButtonKey& key : kReturnAndEnter) {
+        SCOPED_TRACE(key.name);
+        form->OpenMenu();
+        form->ui->TInterval->setValue(++minutes);
+        PressOnFocused(form->ui->ButtonOK, key);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->IntervalMinutes, minutes);
+    }
 }
 
 TEST_F(Save, BeendenClosesTheWindowsAndEndsTheProgram) {

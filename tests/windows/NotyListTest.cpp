@@ -1,4 +1,5 @@
 #include "service/Projectapi.h"
+#include "support/ButtonKeys.h"
 #include "support/RecordingDesktop.h"
 #include "ui_uNotyList.h"
 #include "windows/uNotyList.h"
@@ -172,6 +173,26 @@ TEST_F(NotyList, WithoutADataRowNothingIsOpenedOrMarked) {
     list.ui->BtnRead->click();
     EXPECT_TRUE(desktop.openedUrls.empty());
     EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(NotyList, ReturnAndEnterPressTheFocusedButton) {
+    list.SetApiKey("0123456789");
+    list.AddRow("1", "d", "x", "https://h.example/1");
+    for (const ButtonKey& key : kReturnAndEnter) {
+        SCOPED_TRACE(key.name);
+        desktop.openedUrls.clear();
+        desktop.messages.clear();
+        const int refreshesBefore = refreshes;
+        list.show();
+        PressOnFocused(list.ui->BtnOpen, key);
+        EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{"https://h.example/1"});
+        PressOnFocused(list.ui->BtnRead, key);
+        EXPECT_EQ(desktop.messages.size(), 1u) << "the mark-read request was made (and failed)";
+        PressOnFocused(list.ui->BtnRefresh, key);
+        EXPECT_EQ(refreshes, refreshesBefore + 1);
+        PressOnFocused(list.ui->BClose, key);
+        EXPECT_FALSE(list.isVisible());
+    }
 }
 
 TEST_F(NotyList, RefreshRunsThePollAndCloseOnlyHides) {

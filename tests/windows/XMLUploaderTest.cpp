@@ -1,6 +1,7 @@
 #include "windows/XMLUploader.h"
 #include "platform/Timer.h"
 #include "service/Projectapi.h"
+#include "support/ButtonKeys.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
 #include "support/TlsTestServer.h"
@@ -295,6 +296,37 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                1}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+class ReturnKey : public UploadDialog, public testing::WithParamInterface<ButtonKey> {
+public:
+    void QueryTwoCompanies() { Query(Companies({{"12", "Brevant GmbH"}, {"13", "Zweite"}})); }
+};
+
+TEST_P(ReturnKey, PressesTheFocusedButtonAsSpaceDoes) {
+    QueryTwoCompanies();
+    ASSERT_EQ(dialog.focusWidget(), dialog.ButtonOK);
+    PressOnFocused(dialog.ButtonOK, GetParam());
+    ASSERT_EQ(Uploads().size(), 1u) << "OK sends";
+    EXPECT_EQ(Uploads()[0].rfind("POST /api/v1/project/import/store?company_id=13&", 0), 0u);
+    EXPECT_TRUE(desktop.openedUrls.empty());
+
+    PressOnFocused(dialog.ButtonOpenLink, GetParam());
+    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{kProjectLink});
+    PressOnFocused(dialog.ButtonCancel, GetParam());
+    EXPECT_EQ(desktop.terminations, 1);
+}
+
+TEST_P(ReturnKey, PressesTheFocusedOkAndOpen) {
+    QueryTwoCompanies();
+    PressOnFocused(dialog.ButtonOpen, GetParam());
+    EXPECT_EQ(Uploads().size(), 1u);
+    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{kProjectLink});
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReturnKey, testing::ValuesIn(kReturnAndEnter),
+                         [](const testing::TestParamInfo<ButtonKey>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(UploadDialog, ClosingTheWindowOnlyHidesItAndTheCountdownGoesOn) {
     Query(Companies({{"12", "Brevant GmbH"}}));

@@ -146,6 +146,7 @@ TEST_F(NotyList, OpenHandsOnlyWebAddressesOfTheCurrentRowToTheBrowser) {
 }
 
 TEST_F(NotyList, OpenAndMarkReadActOnTheFocusedRowOfARange) {
+    list.show(); // laid out, so that the grid has room below its rows
     list.AddRow("1", "d", "eins", "https://h.example/1");
     list.AddRow("2", "d", "zwei", "https://h.example/2");
     list.AddRow("3", "d", "drei", "https://h.example/3");
@@ -154,13 +155,20 @@ TEST_F(NotyList, OpenAndMarkReadActOnTheFocusedRowOfARange) {
     list.ui->NotifyGrid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 3)),
                                                   QItemSelectionModel::Select);
     list.ui->BtnOpen->click();
+    // Press, release, double click, release: what the system delivers for a double click.
+    const auto doubleClick = [](QWidget* on, QPointF at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, on->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(on, &event);
+        }
+    };
     QWidget* viewport = list.ui->NotifyGrid->viewport();
-    const QPointF below(5, viewport->height() - 2);
-    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, below, viewport->mapToGlobal(below), Qt::LeftButton,
-                            Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &doubleClick);
-    EXPECT_EQ(desktop.openedUrls, (std::vector<std::string>{"https://h.example/3", "https://h.example/3"}))
-        << "the button and a double click below the rows open the current row's link";
+    doubleClick(viewport, QPointF(5, viewport->height() - 2));
+    doubleClick(list.ui->NotifyGrid->horizontalHeader()->viewport(), QPointF(40, 5));
+    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>(3, "https://h.example/3"))
+        << "the button, a double click below the rows and one on the title row open the current row's link";
 }
 
 TEST_F(NotyList, WithoutADataRowNothingIsOpenedOrMarked) {

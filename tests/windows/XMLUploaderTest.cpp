@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <cstdlib>
@@ -205,6 +206,27 @@ TEST_F(UploadDialog, ThreeCompaniesWaitForTheUserAndSendTheCurrentRow) {
     // The id column selects its row too; the label shows the row's name.
     dialog.StringGrid1->setCurrentCell(1, 0);
     EXPECT_EQ(Selected(), "Zweite");
+    dialog.ButtonOK->click();
+    ASSERT_EQ(Uploads().size(), 1u);
+    EXPECT_EQ(Uploads()[0].rfind("POST /api/v1/project/import/store?company_id=22&", 0), 0u);
+}
+
+TEST_F(UploadDialog, AClickOnAnIdCellSelectsItsRowVisibly) {
+    Query(Companies({{"1", "Erste"}, {"22", "Zweite"}, {"3", "Dritte"}}));
+    QTableWidget* grid = dialog.StringGrid1;
+    QWidget* viewport = grid->viewport();
+    for (const auto& [row, name] : {std::pair{0, "Erste"}, std::pair{1, "Zweite"}}) {
+        const QPointF at = grid->visualItemRect(grid->item(row, 0)).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(viewport, &click);
+        }
+        EXPECT_EQ(grid->currentRow(), row);
+        EXPECT_EQ(grid->selectedItems(), QList<QTableWidgetItem*>{grid->item(row, 1)}) << "highlighted";
+        EXPECT_EQ(Selected(), name);
+    }
     dialog.ButtonOK->click();
     ASSERT_EQ(Uploads().size(), 1u);
     EXPECT_EQ(Uploads()[0].rfind("POST /api/v1/project/import/store?company_id=22&", 0), 0u);

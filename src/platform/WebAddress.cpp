@@ -34,6 +34,25 @@ std::string_view HostOf(std::string_view authority) {
     return authority.substr(0, authority.find(':'));
 }
 
+// Each blank after the scheme's "//" and the host is encoded as "%20"; a blank before
+// that stays, and the address is no web address then.
+std::string EncodeBlanksAfterTheHost(const std::string& address) {
+    const auto authority = address.find("//");
+    if (authority == std::string::npos)
+        return address;
+    const auto afterHost = address.find_first_of("/?#\\", authority + 2);
+    if (afterHost == std::string::npos)
+        return address;
+    std::string encoded = address.substr(0, afterHost);
+    for (const char c : address.substr(afterHost)) {
+        if (c == ' ')
+            encoded += "%20";
+        else
+            encoded += c;
+    }
+    return encoded;
+}
+
 } // namespace
 
 bool IsWebAddress(const std::string& address) {
@@ -55,8 +74,9 @@ bool IsWebAddress(const std::string& address) {
 }
 
 void OpenWebAddress(Desktop& desktop, const std::string& address) {
-    if (IsWebAddress(address))
-        desktop.OpenUrl(address);
+    const std::string encoded = EncodeBlanksAfterTheHost(address);
+    if (IsWebAddress(encoded))
+        desktop.OpenUrl(encoded);
 }
 
 } // namespace platform

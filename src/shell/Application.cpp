@@ -44,6 +44,15 @@ ShellServices TaskvaleApplication::Services() {
     return services;
 }
 
+int TaskvaleApplication::Run(QWidget& mainWindow) {
+    if (desktop_.Terminated())
+        return 0;
+    // The main window is shown once as the loop starts; a start-up that found its key
+    // undoes this show and stays in the tray.
+    mainWindow.show();
+    return exec();
+}
+
 bool TaskvaleApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
     platform::RunReportingErrors(desktop_, [&] { handled = QApplication::notify(receiver, event); });

@@ -19,6 +19,9 @@ public:
     ~TaskvaleApplication() override;
 
     ShellServices Services();
+    // Shows the main window and runs the message loop, unless start-up already ended the
+    // program; returns the exit status.
+    int Run(QWidget& mainWindow);
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

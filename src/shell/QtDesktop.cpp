@@ -10,7 +10,7 @@
 void QtDesktop::ShowMessage(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), QString::fromStdString(text),
                     QMessageBox::Ok);
-    box.exec();
+    Run(box);
 }
 
 bool QtDesktop::ReportError(const std::string& text) {
@@ -18,8 +18,16 @@ bool QtDesktop::ReportError(const std::string& text) {
     QPushButton* goOn = box.addButton("Weiter", QMessageBox::AcceptRole);
     box.addButton("Programm beenden", QMessageBox::DestructiveRole);
     box.setDefaultButton(goOn);
-    box.exec();
+    Run(box);
     return box.clickedButton() == goOn;
+}
+
+void QtDesktop::Run(QMessageBox& box) {
+    if (terminated_)
+        return;
+    openBoxes_.push_back(&box);
+    box.exec();
+    openBoxes_.pop_back();
 }
 
 void QtDesktop::Pause(int milliseconds) {
@@ -31,6 +39,11 @@ void QtDesktop::OpenUrl(const std::string& address) {
 }
 
 void QtDesktop::Terminate() {
-    // Queued, so that it also ends a message loop that has not started yet.
+    // Qt ignores a quit that comes before the application's loop runs, and start-up lets
+    // messages through (and shows message boxes) before it: the open boxes end here, and
+    // the application does not start its loop once the program was asked to end.
+    terminated_ = true;
+    for (QMessageBox* box : openBoxes_)
+        box->reject();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

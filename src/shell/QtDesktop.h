@@ -2,6 +2,10 @@
 
 #include "platform/Desktop.h"
 
+#include <vector>
+
+class QMessageBox;
+
 // The program's desktop edges: Qt message boxes, a real pause, the default browser.
 class QtDesktop : public platform::Desktop {
 public:
@@ -10,4 +14,14 @@ public:
     void Pause(int milliseconds) override;
     void OpenUrl(const std::string& address) override;
     void Terminate() override;
+
+    // The program was asked to end, possibly before its message loop has run.
+    bool Terminated() const { return terminated_; }
+
+private:
+    // Runs the box modally unless the program is ending.
+    void Run(QMessageBox& box);
+
+    std::vector<QMessageBox*> openBoxes_;
+    bool terminated_ = false;
 };

@@ -17,12 +17,14 @@
 #include "windows/uNotyList.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 using platform::StoreAccess;
 using platform::ValueType;
@@ -56,6 +58,7 @@ std::string IntervalCaption(int minutes) {
     return std::to_string(minutes) + " Minuten";
 }
 
+<<<<<<< HEAD
 // A key that cannot be opened for writing ends the save as a refused write does: nothing
 // after it may act as if the settings, the API key above all, were stored.
 void OpenForWriting(platform::SettingsStore& registry, const char* key) {
@@ -64,6 +67,24 @@ void OpenForWriting(platform::SettingsStore& registry, const char* key) {
     const std::string reason = registry.LastFailure();
     throw platform::StoreError("Failed to open key \"" + std::string(key) + "\"" +
                                (reason.empty() ? std::string() : " (" + reason + ")"));
+=======
+// The click-action boxes are editable. Text that is none of their items chooses no item,
+// so that a click runs no action and a save stores -1; an item's exact text chooses it.
+void ChooseItemByTypedText(QComboBox* box) {
+    QObject::connect(box, &QComboBox::editTextChanged, box, [box](const QString& text) {
+        const int item = box->findText(text);
+        if (item == box->currentIndex())
+            return;
+        QLineEdit* edit = box->lineEdit();
+        const int cursor = edit->cursorPosition();
+        box->setCurrentIndex(item);
+        // Choosing no item empties the field; what was typed stays.
+        if (item < 0) {
+            edit->setText(text);
+            edit->setCursorPosition(cursor);
+        }
+    });
+>>>>>>> ui12
 }
 
 bool NamesExistingFile(const std::string& path) {
@@ -75,7 +96,8 @@ bool NamesExistingFile(const std::string& path) {
 
 TFormTrayIcon::TFormTrayIcon(ShellServices services, QWidget* parent)
     : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui(std::make_unique<Ui::TFormTrayIcon>()), services_(std::move(services)), desktop_(*services_.desktop) {
+      ui(std::make_unique<Ui::TFormTrayIcon>()), services_(std::move(services)),
+      desktop_(*services_.desktop) {
     LoadCompiledResources();
     ui->setupUi(this);
     setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
@@ -98,6 +120,8 @@ TFormTrayIcon::TFormTrayIcon(ShellServices services, QWidget* parent)
 
     connect(ui->ButtonOK, &QPushButton::clicked, this, [this] { Menu1ItemHideClick(); });
     connect(ui->TInterval, &QSlider::valueChanged, this, [this] { TIntervalChange(); });
+    ChooseItemByTypedText(ui->CheckSingle);
+    ChooseItemByTypedText(ui->CheckDouble);
 
     FormCreate();
 }
@@ -148,24 +172,64 @@ void TFormTrayIcon::BuildMenus() {
     connect(Menu1ItemHide, &QAction::triggered, this, [this] { Menu1ItemHideClick(); });
 }
 
-void TFormTrayIcon::StepWithText(const std::string& text) {
-    LoadForm->SetZazaText(text);
-    LoadForm->StepProgress();
-}
-
 void TFormTrayIcon::Guarded(const std::function<void()>& work) {
+    // Once "Beenden" has come during start-up, nothing more of it runs.
+    if (quitAfterStartUp_)
+        return;
     platform::RunReportingErrors(desktop_, work);
 }
 
+// Each step lets the message loop run; start-up goes on after it unless "Beenden" came.
+bool TFormTrayIcon::Step() {
+    if (quitAfterStartUp_)
+        return false;
+    LoadForm->StepProgress();
+    return !quitAfterStartUp_;
+}
+
+bool TFormTrayIcon::StepWithText(const std::string& text) {
+    if (quitAfterStartUp_)
+        return false;
+    LoadForm->SetZazaText(text);
+    return Step();
+}
+
+bool TFormTrayIcon::HeldBackByStartUp(std::function<void()> command) {
+    if (!startingUp_)
+        return false;
+    afterStartUp_.push_back(std::move(command));
+    return true;
+}
+
 void TFormTrayIcon::FormCreate() {
+    startingUp_ = true;
+    StartUp();
+    startingUp_ = false;
+    if (quitAfterStartUp_) {
+        close();
+        return;
+    }
+    // What waited runs once the message loop has taken over, after the window's first show.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const auto& command : std::exchange(afterStartUp_, {}))
+                command();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormTrayIcon::StartUp() {
     AppVersion = kVersion;
     LoadForm = new TFormLoad(this, desktop_);
     LoadForm->setWindowTitle(Q(kTitle + AppVersion));
-    LoadForm->StepProgress();
+    if (!Step())
+        return;
     HideOnFirstShow = true;
     setWindowTitle(windowTitle() + " " + Q(AppVersion));
     KeyFromFileName = false;
-    StepWithText("Open Registry");
+    if (!StepWithText("Open Registry"))
+        return;
 
     std::unique_ptr<platform::SettingsStore> registry = OpenStore(StoreAccess::Read);
     if (registry->OpenKey(kSettingsKey, true)) {
@@ -176,7 +240,8 @@ void TFormTrayIcon::FormCreate() {
             setVisible(false);
         } else {
             LoadForm->setVisible(true);
-            LoadForm->StepProgress();
+            if (!Step())
+                return;
             if (!TakeApiKeyFromFileName())
                 LoadApiKeyFromSettingsIni();
             // The settings page asks for the key, or shows the key that was found.
@@ -184,23 +249,27 @@ void TFormTrayIcon::FormCreate() {
             raise();
             activateWindow();
         }
-        StepWithText("API KEY done");
+        if (!StepWithText("API KEY done"))
+            return;
         LoadStoredSettings(*registry);
         registry->CloseKey();
     }
-    StepWithText("First Registry Done");
+    if (!StepWithText("First Registry Done"))
+        return;
 
     Guarded([&] { CheckAutostart(*registry); });
     registry->CloseKey();
     registry.reset();
-    StepWithText("Close Registry");
+    if (!StepWithText("Close Registry"))
+        return;
 
-    if (services_.commandLine.HasOption("i"))
-        ArmLeftoverCleanUp();
+    if (services_.commandLine.HasOption("i") && !ArmLeftoverCleanUp())
+        return;
     if (services_.commandLine.HasOption("tevraxml"))
         Guarded([this] { ImportRun(); });
 
-    StepWithText("Lade Anwendung");
+    if (!StepWithText("Lade Anwendung"))
+        return;
     NotifyList = new TFNotyList(this, desktop_, [this] { Timer1Timer(); });
     LoadForm->setVisible(false);
 }
@@ -254,8 +323,8 @@ void TFormTrayIcon::LoadStoredSettings(platform::SettingsStore& registry) {
         if (!registry.ValueExists("Tray_Interval"))
             return;
         IntervalMinutes = registry.ReadInteger("Tray_Interval");
-        ui->TInterval->setValue(std::clamp<std::int32_t>(IntervalMinutes, ui->TInterval->minimum(),
-                                                         ui->TInterval->maximum()));
+        ui->TInterval->setValue(
+            std::clamp<std::int32_t>(IntervalMinutes, ui->TInterval->minimum(), ui->TInterval->maximum()));
         Timer1->SetInterval(kTimer1AfterStoredIntervalMs);
         ui->LaInterval->setText(Q(IntervalCaption(ui->TInterval->value())));
     });
@@ -316,6 +385,9 @@ void TFormTrayIcon::TIntervalChange() {
 }
 
 void TFormTrayIcon::Menu1ItemHideClick() {
+    // Saving before start-up has loaded the stored settings would overwrite them.
+    if (HeldBackByStartUp([this] { Menu1ItemHideClick(); }))
+        return;
     Guarded([this] {
         setVisible(false);
         const std::string targetPath = KeyFromFileName
@@ -394,10 +466,12 @@ void TFormTrayIcon::Relocate(const std::string& targetPath) {
     registry->CloseKey();
 }
 
-void TFormTrayIcon::ArmLeftoverCleanUp() {
+bool TFormTrayIcon::ArmLeftoverCleanUp() {
     TimerDelete->SetEnabled(true);
-    LoadForm->StepProgress();
+    if (!Step())
+        return false;
     LoadForm->SetZazaText("Setup Running");
+    return !quitAfterStartUp_;
 }
 
 void TFormTrayIcon::TimerDeleteTimer() {
@@ -428,6 +502,9 @@ void TFormTrayIcon::ImportRun() {
 }
 
 void TFormTrayIcon::OpenMenu() {
+    // The settings page comes once it shows the stored settings.
+    if (HeldBackByStartUp([this] { OpenMenu(); }))
+        return;
     setVisible(true);
     show();
     raise();
@@ -440,6 +517,16 @@ void TFormTrayIcon::MenuItemBeendenClick() {
 }
 
 void TFormTrayIcon::closeEvent(QCloseEvent* event) {
+    if (startingUp_) {
+        // Start-up still uses the loading window: it ends at its next step, and the window
+        // closes once start-up has returned. An open message box ends now.
+        quitAfterStartUp_ = true;
+        afterStartUp_.clear();
+        TrayIconHarbolt->hide();
+        event->ignore();
+        desktop_.Terminate();
+        return;
+    }
     // Owned windows go first, the last created first.
     delete NotifyList.data();
     delete LoadForm.data();

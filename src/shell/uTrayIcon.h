@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -120,9 +121,14 @@ protected:
 
 private:
     void BuildMenus();
+    void StartUp();
+    bool Step();
+    bool StepWithText(const std::string& text);
+    // Holds a command back while start-up runs; true when it was held back.
+    bool HeldBackByStartUp(std::function<void()> command);
     bool TakeApiKeyFromFileName();
     void LoadApiKeyFromSettingsIni();
-    void ArmLeftoverCleanUp();
+    bool ArmLeftoverCleanUp();
     void ImportRun();
     void Relocate(const std::string& targetPath);
     void LoadStoredSettings(platform::SettingsStore& registry);
@@ -132,7 +138,6 @@ private:
     std::unique_ptr<platform::SettingsStore> OpenStore(platform::StoreAccess access);
     void ShowNotices(platform::Notices& source);
     void WriteAutostart(platform::SettingsStore& registry, const std::string& targetPath);
-    void StepWithText(const std::string& text);
     void WireNotifications();
     void RunClickAction(int selectorIndex);
     void OpenServiceAddress();
@@ -143,4 +148,12 @@ private:
 
     ShellServices services_;
     platform::Desktop& desktop_;
+
+    // Start-up lets the message loop run (the loading window's steps, message boxes), so
+    // commands arrive while the window is still being made. "Beenden" then ends start-up
+    // at its next step and closes the window once start-up has returned; the settings
+    // page's commands wait until every stored setting is loaded.
+    bool startingUp_ = false;
+    bool quitAfterStartUp_ = false;
+    std::vector<std::function<void()>> afterStartUp_;
 };

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 
 namespace {
@@ -57,6 +58,7 @@ TFormXMLUpload::TFormXMLUpload(platform::Desktop& desktop, QWidget* parent)
 
     StringGrid1->setColumnWidth(0, kIdColumnWidth);
     StringGrid1->setColumnWidth(1, kNameColumnWidth);
+    StringGrid1->viewport()->installEventFilter(this);
     LabelSelected->installEventFilter(this);
     LabelLoading->installEventFilter(this);
 
@@ -228,7 +230,21 @@ void TFormXMLUpload::keyPressEvent(QKeyEvent* event) {
 bool TFormXMLUpload::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && (watched == LabelSelected || watched == LabelLoading))
         FitFontToBox(static_cast<QLabel*>(watched));
+    if (watched == StringGrid1->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        return SelectRowOfIdCell(static_cast<QMouseEvent*>(event)->position().toPoint());
     return QWidget::eventFilter(watched, event);
+}
+
+// The id column is a heading column that Qt would make current without selecting (its
+// cells cannot be selected), so a click there selects the row through its name cell.
+bool TFormXMLUpload::SelectRowOfIdCell(QPoint at) {
+    const int row = StringGrid1->rowAt(at.y());
+    if (StringGrid1->columnAt(at.x()) != 0 || row < 0)
+        return false;
+    StringGrid1->setFocus(Qt::MouseFocusReason);
+    StringGrid1->setCurrentCell(row, 1);
+    return true;
 }
 
 void TFormXMLUpload::SetFittedText(QLabel* label, const QString& text) {

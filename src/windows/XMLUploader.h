@@ -64,6 +64,7 @@ protected:
 
 private:
     bool FirstCompanyIsCurrent() const;
+    bool SelectRowOfIdCell(QPoint at);
     void SetFittedText(QLabel* label, const QString& text);
 
     std::string ApiKey;

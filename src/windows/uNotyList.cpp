@@ -57,12 +57,17 @@ void TFNotyList::SetUpGrid() {
         if (column == kNachricht && width < kNachrichtMinimumWidth)
             header->resizeSection(column, kNachrichtMinimumWidth);
     });
-    // A double click anywhere on the grid opens, below the last row too.
+    // The title row selects nothing, so that a double click on it opens the current row.
+    header->setSectionsClickable(false);
+    // A double click anywhere on the grid opens, on the title row and below the last row too.
     ui->NotifyGrid->viewport()->installEventFilter(this);
+    header->viewport()->installEventFilter(this);
 }
 
 bool TFNotyList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->NotifyGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
+    const bool onGrid =
+        watched == ui->NotifyGrid->viewport() || watched == ui->NotifyGrid->horizontalHeader()->viewport();
+    if (onGrid && event->type() == QEvent::MouseButtonDblClick)
         NotifyGridDblClick();
     return QWidget::eventFilter(watched, event);
 }

@@ -1,9 +1,13 @@
 #include "ShellFixture.h"
 
 #include "platform/Timer.h"
+#include "support/ButtonKeys.h"
 #include "ui_uTrayIcon.h"
+#include "windows/uNotyList.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <filesystem>
 #include <functional>
@@ -240,6 +244,67 @@ TEST_F(Save, UnusableProtectionKeyIsReplacedAndSaidOnce) {
     EXPECT_EQ(StoredKey(*platform::CreateUserDataProtection()), "the-key-typed-anew");
     form->Menu1ItemHideClick();
     EXPECT_EQ(desktop.messages.size(), 1u);
+}
+
+// Typing into the editable click-action boxes, key by key as a person does.
+void Type(QComboBox* box, const QString& text) {
+    box->lineEdit()->selectAll();
+    if (text.isEmpty()) {
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(box->lineEdit(), &erase);
+    }
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box->lineEdit(), &press);
+    }
+}
+
+TEST_F(Save, TextTypedIntoAClickActionBoxThatIsNoItemChoosesNone) {
+    struct TypedCase {
+        QString typed;
+        int item;
+    };
+    const TypedCase cases[] = {
+        {"Irgendwas", -1},
+        {"Öffne Harbolt Online", 1},
+        {"öffne harbolt online", -1},
+        {"Öffne Nachrichten Fenster", 0},
+        {"Öffne Nachrichten", -1},
+        {"", -1},
+    };
+    auto form = Start();
+    for (QComboBox* box : {form->ui->CheckSingle, form->ui->CheckDouble}) {
+        for (const TypedCase& c : cases) {
+            Type(box, c.typed);
+            EXPECT_EQ(box->currentIndex(), c.item) << c.typed.toStdString();
+            EXPECT_EQ(box->currentText(), c.typed) << "the typed text stays";
+        }
+        Type(box, "Irgendwas");
+    }
+
+    form->TimerSnglClickTimer();
+    form->DoubleClick();
+    EXPECT_FALSE(form->NotifyList->isVisible()) << "a click runs no action";
+    EXPECT_TRUE(desktop.openedUrls.empty());
+
+    form->Menu1ItemHideClick();
+    auto store = Store(platform::StoreAccess::Read);
+    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    EXPECT_EQ(store->ReadInteger("CheckSingle"), -1);
+    EXPECT_EQ(store->ReadInteger("CheckDouble"), -1);
+}
+
+TEST_F(Save, ReturnAndEnterOnTheFocusedOkSaveAndHide) {
+    auto form = Start();
+    int minutes = 20;
+    for (const ButtonKey& key : kReturnAndEnter) {
+        SCOPED_TRACE(key.name);
+        form->OpenMenu();
+        form->ui->TInterval->setValue(++minutes);
+        PressOnFocused(form->ui->ButtonOK, key);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->IntervalMinutes, minutes);
+    }
 }
 
 TEST_F(Save, BeendenClosesTheWindowsAndEndsTheProgram) {

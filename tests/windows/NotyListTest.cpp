@@ -1,4 +1,5 @@
 #include "service/Projectapi.h"
+#include "support/ButtonKeys.h"
 #include "support/RecordingDesktop.h"
 #include "ui_uNotyList.h"
 #include "windows/uNotyList.h"
@@ -99,27 +100,39 @@ TEST_F(NotyList, AddRowCutsTheDateAndStripsTheText) {
 TEST_F(NotyList, OpenHandsOnlyWebAddressesOfTheCurrentRowToTheBrowser) {
     struct LinkCase {
         std::string link;
-        bool opened;
+        std::string opened; // empty: nothing is opened
     };
     const LinkCase cases[] = {
-        {"https://harbolt.example/projects/7", true},
-        {"http://harbolt.example", true},
-        {"HTTPS://harbolt.example:8443/a?b=c#d", true},
-        {"https://user@[::1]/x", true},
-        {"", false},
-        {"file:///etc/passwd", false},
-        {"C:\\Windows\\System32\\calc.exe", false},
-        {"/usr/bin/xterm", false},
-        {"javascript:alert(1)", false},
-        {"https:/harbolt.example", false},
-        {"https://", false},
-        {"https://user@/x", false},
-        {"https://:443/x", false},
-        {"https://harbolt.example/a b", false},
-        {"https://harbolt.example/\n", false},
-        {"ftp://harbolt.example/x", false},
-        {"httpx://harbolt.example", false},
-        {"mailto:a@harbolt.example", false},
+        {"https://harbolt.example/projects/7", "https://harbolt.example/projects/7"},
+        {"http://harbolt.example", "http://harbolt.example"},
+        {"HTTPS://harbolt.example:8443/a?b=c#d", "HTTPS://harbolt.example:8443/a?b=c#d"},
+        {"https://user@[::1]/x", "https://user@[::1]/x"},
+        {"https://harbolt.example/a b", "https://harbolt.example/a%20b"},
+        {"https://harbolt.example/Projekt  Plan?name=a b#x y",
+         "https://harbolt.example/Projekt%20%20Plan?name=a%20b#x%20y"},
+        {"https://harbolt.example/a%20b", "https://harbolt.example/a%20b"},
+        {"https://harbolt.example/a ", "https://harbolt.example/a%20"},
+        {"", ""},
+        {"file:///etc/passwd", ""},
+        {"file:///home/user/a b", ""},
+        {"C:\\Windows\\System32\\calc.exe", ""},
+        {"/usr/bin/xterm", ""},
+        {"javascript:alert(1)", ""},
+        {"https:/harbolt.example", ""},
+        {"https:/harbolt.example/a b", ""},
+        {"https://", ""},
+        {"https://user@/x", ""},
+        {"https://:443/x", ""},
+        {"https://harbolt example/x", ""},
+        {"https://user name@harbolt.example/x", ""},
+        {" https://harbolt.example/", ""},
+        {"https ://harbolt.example/", ""},
+        {"https://harbolt.example/\n", ""},
+        {"https://harbolt.example/a\tb", ""},
+        {"https://harbolt.example/a\x7f b", ""},
+        {"ftp://harbolt.example/x", ""},
+        {"httpx://harbolt.example", ""},
+        {"mailto:a@harbolt.example", ""},
     };
     for (const LinkCase& c : cases) {
         desktop.openedUrls.clear();
@@ -127,12 +140,13 @@ TEST_F(NotyList, OpenHandsOnlyWebAddressesOfTheCurrentRowToTheBrowser) {
         list.AddRow("1", "2024-03-01T10:15:42", "Nachricht", c.link);
         list.ui->BtnOpen->click();
         EXPECT_EQ(desktop.openedUrls,
-                  c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{})
+                  c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
             << c.link;
     }
 }
 
 TEST_F(NotyList, OpenAndMarkReadActOnTheFocusedRowOfARange) {
+    list.show(); // laid out, so that the grid has room below its rows
     list.AddRow("1", "d", "eins", "https://h.example/1");
     list.AddRow("2", "d", "zwei", "https://h.example/2");
     list.AddRow("3", "d", "drei", "https://h.example/3");
@@ -141,13 +155,20 @@ TEST_F(NotyList, OpenAndMarkReadActOnTheFocusedRowOfARange) {
     list.ui->NotifyGrid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 3)),
                                                   QItemSelectionModel::Select);
     list.ui->BtnOpen->click();
+    // Press, release, double click, release: what the system delivers for a double click.
+    const auto doubleClick = [](QWidget* on, QPointF at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, on->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(on, &event);
+        }
+    };
     QWidget* viewport = list.ui->NotifyGrid->viewport();
-    const QPointF below(5, viewport->height() - 2);
-    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, below, viewport->mapToGlobal(below), Qt::LeftButton,
-                            Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &doubleClick);
-    EXPECT_EQ(desktop.openedUrls, (std::vector<std::string>{"https://h.example/3", "https://h.example/3"}))
-        << "the button and a double click below the rows open the current row's link";
+    doubleClick(viewport, QPointF(5, viewport->height() - 2));
+    doubleClick(list.ui->NotifyGrid->horizontalHeader()->viewport(), QPointF(40, 5));
+    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>(3, "https://h.example/3"))
+        << "the button, a double click below the rows and one on the title row open the current row's link";
 }
 
 TEST_F(NotyList, WithoutADataRowNothingIsOpenedOrMarked) {
@@ -160,6 +181,26 @@ TEST_F(NotyList, WithoutADataRowNothingIsOpenedOrMarked) {
     list.ui->BtnRead->click();
     EXPECT_TRUE(desktop.openedUrls.empty());
     EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(NotyList, ReturnAndEnterPressTheFocusedButton) {
+    list.SetApiKey("0123456789");
+    list.AddRow("1", "d", "x", "https://h.example/1");
+    for (const ButtonKey& key : kReturnAndEnter) {
+        SCOPED_TRACE(key.name);
+        desktop.openedUrls.clear();
+        desktop.messages.clear();
+        const int refreshesBefore = refreshes;
+        list.show();
+        PressOnFocused(list.ui->BtnOpen, key);
+        EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{"https://h.example/1"});
+        PressOnFocused(list.ui->BtnRead, key);
+        EXPECT_EQ(desktop.messages.size(), 1u) << "the mark-read request was made (and failed)";
+        PressOnFocused(list.ui->BtnRefresh, key);
+        EXPECT_EQ(refreshes, refreshesBefore + 1);
+        PressOnFocused(list.ui->BClose, key);
+        EXPECT_FALSE(list.isVisible());
+    }
 }
 
 TEST_F(NotyList, RefreshRunsThePollAndCloseOnlyHides) {

@@ -1,6 +1,7 @@
 #include "windows/XMLUploader.h"
 #include "platform/Timer.h"
 #include "service/Projectapi.h"
+#include "support/ButtonKeys.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
 #include "support/TlsTestServer.h"
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <cstdlib>
@@ -209,6 +211,27 @@ TEST_F(UploadDialog, ThreeCompaniesWaitForTheUserAndSendTheCurrentRow) {
     EXPECT_EQ(Uploads()[0].rfind("POST /api/v1/project/import/store?company_id=22&", 0), 0u);
 }
 
+TEST_F(UploadDialog, AClickOnAnIdCellSelectsItsRowVisibly) {
+    Query(Companies({{"1", "Erste"}, {"22", "Zweite"}, {"3", "Dritte"}}));
+    QTableWidget* grid = dialog.StringGrid1;
+    QWidget* viewport = grid->viewport();
+    for (const auto& [row, name] : {std::pair{0, "Erste"}, std::pair{1, "Zweite"}}) {
+        const QPointF at = grid->visualItemRect(grid->item(row, 0)).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(viewport, &click);
+        }
+        EXPECT_EQ(grid->currentRow(), row);
+        EXPECT_EQ(grid->selectedItems(), QList<QTableWidgetItem*>{grid->item(row, 1)}) << "highlighted";
+        EXPECT_EQ(Selected(), name);
+    }
+    dialog.ButtonOK->click();
+    ASSERT_EQ(Uploads().size(), 1u);
+    EXPECT_EQ(Uploads()[0].rfind("POST /api/v1/project/import/store?company_id=22&", 0), 0u);
+}
+
 struct NoCompanyCase {
     const char* name;
     std::string answer;
@@ -295,6 +318,37 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                1}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+class ReturnKey : public UploadDialog, public testing::WithParamInterface<ButtonKey> {
+public:
+    void QueryTwoCompanies() { Query(Companies({{"12", "Brevant GmbH"}, {"13", "Zweite"}})); }
+};
+
+TEST_P(ReturnKey, PressesTheFocusedButtonAsSpaceDoes) {
+    QueryTwoCompanies();
+    ASSERT_EQ(dialog.focusWidget(), dialog.ButtonOK);
+    PressOnFocused(dialog.ButtonOK, GetParam());
+    ASSERT_EQ(Uploads().size(), 1u) << "OK sends";
+    EXPECT_EQ(Uploads()[0].rfind("POST /api/v1/project/import/store?company_id=13&", 0), 0u);
+    EXPECT_TRUE(desktop.openedUrls.empty());
+
+    PressOnFocused(dialog.ButtonOpenLink, GetParam());
+    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{kProjectLink});
+    PressOnFocused(dialog.ButtonCancel, GetParam());
+    EXPECT_EQ(desktop.terminations, 1);
+}
+
+TEST_P(ReturnKey, PressesTheFocusedOkAndOpen) {
+    QueryTwoCompanies();
+    PressOnFocused(dialog.ButtonOpen, GetParam());
+    EXPECT_EQ(Uploads().size(), 1u);
+    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{kProjectLink});
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReturnKey, testing::ValuesIn(kReturnAndEnter),
+                         [](const testing::TestParamInfo<ButtonKey>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(UploadDialog, ClosingTheWindowOnlyHidesItAndTheCountdownGoesOn) {
     Query(Companies({{"12", "Brevant GmbH"}}));

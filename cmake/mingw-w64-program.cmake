@@ -9,6 +9,8 @@ endif()
 if(NOT TASKVALE_WINDOWS_DEPS)
     message(FATAL_ERROR "Set TASKVALE_WINDOWS_DEPS to the prefix of the Windows libraries")
 endif()
+# try_compile projects read this file again and need the prefix too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TASKVALE_WINDOWS_DEPS)
 list(APPEND CMAKE_FIND_ROOT_PATH ${TASKVALE_WINDOWS_DEPS})
 list(APPEND CMAKE_PREFIX_PATH ${TASKVALE_WINDOWS_DEPS})
 set(OPENSSL_ROOT_DIR ${TASKVALE_WINDOWS_DEPS})

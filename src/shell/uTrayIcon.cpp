@@ -58,7 +58,6 @@ std::string IntervalCaption(int minutes) {
     return std::to_string(minutes) + " Minuten";
 }
 
-<<<<<<< HEAD
 // A key that cannot be opened for writing ends the save as a refused write does: nothing
 // after it may act as if the settings, the API key above all, were stored.
 void OpenForWriting(platform::SettingsStore& registry, const char* key) {
@@ -67,7 +66,8 @@ void OpenForWriting(platform::SettingsStore& registry, const char* key) {
     const std::string reason = registry.LastFailure();
     throw platform::StoreError("Failed to open key \"" + std::string(key) + "\"" +
                                (reason.empty() ? std::string() : " (" + reason + ")"));
-=======
+}
+
 // The click-action boxes are editable. Text that is none of their items chooses no item,
 // so that a click runs no action and a save stores -1; an item's exact text chooses it.
 void ChooseItemByTypedText(QComboBox* box) {
@@ -84,7 +84,6 @@ void ChooseItemByTypedText(QComboBox* box) {
             edit->setCursorPosition(cursor);
         }
     });
->>>>>>> ui12
 }
 
 bool NamesExistingFile(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 
+#include "platform/CommandLine.h"
 #include "platform/DataProtection.h"
 #include "platform/ProcessLauncher.h"
 
@@ -7,7 +8,7 @@
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
-      launcher_(platform::CreateProcessLauncher()) {
+      launcher_(platform::CreateProcessLauncher()), arguments_(platform::ProgramArguments(argc, argv)) {
     setApplicationName("Taskvale-Zaza");
     // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
     // captions are the program's own; message boxes fall back to the application name.
@@ -28,11 +29,7 @@ ShellServices TaskvaleApplication::Services() {
     services.desktop = &desktop_;
     services.launcher = launcher_.get();
     services.executablePath = applicationFilePath().toStdString();
-    std::vector<std::string> arguments;
-    const QStringList all = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < all.size(); ++i)
-        arguments.push_back(all[i].toStdString());
-    services.commandLine = platform::CommandLine(std::move(arguments));
+    services.commandLine = platform::CommandLine(arguments_);
     return services;
 }
 

@@ -32,5 +32,10 @@ void QtDesktop::OpenUrl(const std::string& address) {
 
 void QtDesktop::Terminate() {
     // Queued, so that it also ends a message loop that has not started yet.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [this] { QCoreApplication::exit(exitStatus_); }, Qt::QueuedConnection);
+}
+
+void QtDesktop::SetExitStatus(int status) {
+    exitStatus_ = status;
 }

@@ -10,4 +10,8 @@ public:
     void Pause(int milliseconds) override;
     void OpenUrl(const std::string& address) override;
     void Terminate() override;
+    void SetExitStatus(int status) override;
+
+private:
+    int exitStatus_ = 0;
 };

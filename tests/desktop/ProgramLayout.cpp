@@ -61,6 +61,7 @@ UploadDialogLayout UploadDialogLayout::Of(const std::vector<std::pair<std::strin
     for (int row = 0; row < static_cast<int>(companies.size()); ++row)
         layout.nameCells.push_back(CellCenter(dialog.StringGrid1, row, 1, &dialog));
     layout.ok = Center(dialog.ButtonOK, &dialog);
+    layout.cancel = Center(dialog.ButtonCancel, &dialog);
     return layout;
 }
 

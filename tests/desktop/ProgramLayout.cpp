@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -55,6 +56,8 @@ UploadDialogLayout UploadDialogLayout::Of(const std::vector<std::pair<std::strin
         dialog.StringGrid1->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(id)));
         dialog.StringGrid1->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(name)));
     }
+    // As once the companies are listed: the bottom row's buttons take the label's room.
+    dialog.LabelLoading->hide();
     LayOut(dialog);
     UploadDialogLayout layout;
     layout.size = dialog.size();

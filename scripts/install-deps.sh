@@ -9,7 +9,6 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libboost1.81-dev libboost-json1.81-dev
     libssl-dev openssl
-    libinih-dev
     libgtest-dev libgmock-dev googletest
     clang libclang-rt-14-dev
     curl ca-certificates

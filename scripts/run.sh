@@ -65,34 +65,27 @@ if [[ -n $service ]]; then
 fi
 
 # The demo: the sandbox service and a profile of its own.
-demo_key=DemoSandboxKey0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
+source "$root/scripts/sandbox.sh"
+demo_key=$sandbox_demo_key
 profile=$build_dir/demo-profile
 rm -rf "$profile"
 mkdir -p "$profile/config/Brevant" "$profile/data" "$profile/sandbox"
 chmod 700 "$profile"
 
-HARBOLT_SANDBOX_API_KEY=$demo_key "$build_dir/tools/sandbox/harbolt-sandbox" --folder "$profile/sandbox" \
-    >"$profile/sandbox.log" 2>&1 &
-sandbox_pid=$!
+sandbox_pid=
 stop_sandbox() {
+    [[ -n $sandbox_pid ]] || return 0
     kill "$sandbox_pid" 2>/dev/null || true
     wait "$sandbox_pid" 2>/dev/null || true
 }
 trap stop_sandbox EXIT
 
-service_url=
-for _ in $(seq 100); do
-    service_url=$(sed -n 's/^listening //p' "$profile/sandbox.log")
-    [[ -n $service_url ]] && break
-    kill -0 "$sandbox_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [[ -z $service_url ]]; then
+if ! HARBOLT_SANDBOX_API_KEY=$demo_key start_sandbox "$build_dir/tools/sandbox/harbolt-sandbox" \
+    "$profile/sandbox" "$profile/sandbox.log"; then
     echo "run: the sandbox service did not start:" >&2
     cat "$profile/sandbox.log" >&2
     exit 1
 fi
-ca_file=$(sed -n 's/^ca-certificate //p' "$profile/sandbox.log")
 
 # The stored settings of a user who has used the program before: a key, so that it starts
 # in the tray; a polling interval of one minute, so that the first poll comes 30 s after

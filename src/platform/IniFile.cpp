@@ -1,55 +1,89 @@
 #include "platform/IniFile.h"
 
-#include <ini.h>
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace platform {
 
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+// settings.ini holds one short entry; anything larger is not a settings file of ours.
+constexpr std::streamsize kLargestFile = 1 << 20;
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     });
-    return text;
+    return lower;
 }
 
-std::string WithoutEnclosingQuotes(std::string value) {
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string WithoutEnclosingQuotes(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        return value.substr(1, value.size() - 2);
-    return value;
-}
-
-using Sections = std::map<std::string, std::map<std::string, std::string>>;
-
-// A section comes into being only with its first entry, so an empty one stays missing.
-// The first occurrence of a repeated entry counts.
-int AddEntry(void* user, const char* section, const char* name, const char* value) {
-    auto& sections = *static_cast<Sections*>(user);
-    sections[Lower(section)].emplace(Lower(name), WithoutEnclosingQuotes(value));
-    return 1;
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    // Through std::filesystem so that a UTF-8 path also opens on Windows.
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in)
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text(static_cast<std::size_t>(kLargestFile) + 1, '\0');
+    in.read(text.data(), kLargestFile + 1);
+    if (in.gcount() > kLargestFile)
+        return {};
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 } // namespace
 
+// Lines are "[section]", "name=value", comments (";" or "#" first) or blank. A line of any
+// other shape, and an entry before the first section, is passed over; the rest of the file
+// still counts. A section comes into being only with its first entry, so an empty one stays
+// missing, and the first occurrence of a repeated entry counts.
 IniFile::IniFile(const std::string& path) {
-    const std::string text = ReadWholeFile(path);
-    // Lines that inih cannot read are skipped; the rest of the file still counts.
-    ini_parse_string(text.c_str(), AddEntry, &sections_);
+    std::string_view text;
+    const std::string content = ReadWholeFile(path);
+    text = content;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+
+    std::string section;
+    bool inSection = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = Trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            const auto close = line.find(']');
+            inSection = close != std::string_view::npos;
+            if (inSection)
+                section = Lower(Trimmed(line.substr(1, close - 1)));
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos)
+            continue;
+        const std::string_view name = Trimmed(line.substr(0, equals));
+        if (!name.empty())
+            sections_[section].emplace(Lower(name), WithoutEnclosingQuotes(Trimmed(line.substr(equals + 1))));
+    }
 }
 
 bool IniFile::SectionExists(const std::string& section) const {

@@ -125,7 +125,7 @@ private:
         const auto failure = [] {
             return ServiceError("EInOutError", "Could not initialize OpenSSL library");
         };
-        if (OPENSSL_init_ssl(0, nullptr) != 1)
+        if (OPENSSL_init_ssl(TlsLibraryOptions(), nullptr) != 1)
             throw failure();
         try {
             ssl::context context(ssl::context::tls_client);

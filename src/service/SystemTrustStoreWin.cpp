@@ -31,4 +31,8 @@ void AddSystemTrustedRoots(SSL_CTX* context) {
     ERR_clear_error();
 }
 
+std::uint64_t TlsLibraryOptions() {
+    return OPENSSL_INIT_NO_LOAD_CONFIG;
+}
+
 } // namespace Projectapi

@@ -4,6 +4,7 @@
 #include "platform/DataProtection.h"
 #include "platform/ProcessLauncher.h"
 
+#include <QDir>
 #include <QIcon>
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
@@ -28,7 +29,9 @@ ShellServices TaskvaleApplication::Services() {
     services.protection = protection_.get();
     services.desktop = &desktop_;
     services.launcher = launcher_.get();
-    services.executablePath = applicationFilePath().toStdString();
+    // Native separators: the path is stored, compared with the autostart value and handed to
+    // the shell as Windows writes paths.
+    services.executablePath = QDir::toNativeSeparators(applicationFilePath()).toStdString();
     services.commandLine = platform::CommandLine(arguments_);
     return services;
 }

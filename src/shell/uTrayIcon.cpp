@@ -3,6 +3,8 @@
 #include "platform/DataProtection.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
+#include "platform/Autostart.h"
+#include "platform/Utf8Path.h"
 #include "platform/Timer.h"
 #include "platform/WebAddress.h"
 #include "service/Projectapi.h"
@@ -55,9 +57,8 @@ std::string IntervalCaption(int minutes) {
 }
 
 bool NamesExistingFile(const std::string& path) {
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
     std::error_code ignored;
-    return !path.empty() && std::filesystem::is_regular_file(file, ignored);
+    return !path.empty() && std::filesystem::is_regular_file(platform::Utf8Path(path), ignored);
 }
 
 } // namespace
@@ -226,12 +227,11 @@ bool TFormTrayIcon::TakeApiKeyFromFileName() {
 }
 
 void TFormTrayIcon::LoadApiKeyFromSettingsIni() {
-    const std::filesystem::path iniPath =
-        std::filesystem::path(services_.executablePath).parent_path() / "settings.ini";
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(iniPath, ignored))
+    const std::string iniPath =
+        platform::Utf8Text(platform::Utf8Path(services_.executablePath).parent_path() / "settings.ini");
+    if (!NamesExistingFile(iniPath))
         return;
-    const platform::IniFile ini(iniPath.string());
+    const platform::IniFile ini(iniPath);
     if (!ini.ValueExists("Anwender", "API"))
         return;
     ApiKey = ini.ReadString("Anwender", "API", "");
@@ -273,7 +273,7 @@ void TFormTrayIcon::LoadStoredSettings(platform::SettingsStore& registry) {
 
 void TFormTrayIcon::CheckAutostart(platform::SettingsStore& registry) {
     if (registry.OpenKeyReadOnly(kAutostartKey) && registry.ValueExists(kAutostartValue) &&
-        registry.ReadString(kAutostartValue) == services_.executablePath)
+        platform::AutostartNames(registry.ReadString(kAutostartValue), services_.executablePath))
         ui->CheckBox2->setChecked(true);
 }
 
@@ -339,7 +339,7 @@ void TFormTrayIcon::WriteAutostart(platform::SettingsStore& registry, const std:
     registry.OpenKeyReadOnly(kAutostartKey);
     if (ui->CheckBox2->isChecked()) {
         if (registry.OpenKey(kAutostartKey, true))
-            registry.WriteString(kAutostartValue, targetPath);
+            registry.WriteString(kAutostartValue, platform::AutostartCommand(targetPath));
     } else if (registry.ValueExists(kAutostartValue)) {
         try {
             if (registry.OpenKey(kAutostartKey, true))

@@ -48,14 +48,24 @@ INSTANTIATE_TEST_SUITE_P(
                     IniCase{"section without entries", "[Anwender]\n[Other]\nAPI=abc\n", false, std::nullopt},
                     IniCase{"UTF-8 byte order mark", "\xEF\xBB\xBF[Anwender]\nAPI=abc\n", true, "abc"},
                     IniCase{"broken line skipped", "[Anwender]\nnonsense\nAPI=abc\n", true, "abc"},
+                    IniCase{"broken section skipped", "[Anwender\nAPI=abc\n", false, std::nullopt},
+                    IniCase{"comments", "; note\n[Anwender]\n# API=old\nAPI=abc\n", true, "abc"},
+                    IniCase{"entry before any section", "API=abc\n[Anwender]\nUser=x\n", true, std::nullopt},
+                    IniCase{"first of a repeated entry", "[Anwender]\nAPI=one\nAPI=two\n", true, "one"},
+                    IniCase{"no line length limit", "[Anwender]\nAPI=" + std::string(300, 'k') + "\n", true,
+                            std::string(300, 'k')},
                     IniCase{"empty file", "", false, std::nullopt}));
 
-TEST(IniFile, MissingFileIsEmpty) {
+TEST(IniFile, MissingOrOversizedFileIsEmpty) {
     TestUserProfile profile;
-    const platform::IniFile ini((profile.Folder() / "absent.ini").string());
-    EXPECT_FALSE(ini.SectionExists("Anwender"));
-    EXPECT_FALSE(ini.ValueExists("Anwender", "API"));
-    EXPECT_EQ(ini.ReadString("Anwender", "API", ""), "");
+    const auto oversized = profile.Folder() / "oversized.ini";
+    WriteTestFile(oversized, "[Anwender]\nAPI=abc\n" + std::string(2 << 20, ';'));
+    for (const auto& path : {profile.Folder() / "absent.ini", oversized}) {
+        const platform::IniFile ini(path.string());
+        EXPECT_FALSE(ini.SectionExists("Anwender")) << path;
+        EXPECT_FALSE(ini.ValueExists("Anwender", "API")) << path;
+        EXPECT_EQ(ini.ReadString("Anwender", "API", ""), "") << path;
+    }
 }
 
 } // namespace

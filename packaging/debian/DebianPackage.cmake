@@ -1,0 +1,38 @@
+# The Debian package, built by scripts/package-deb.sh: the program with its desktop entry,
+# icons, AppStream metainfo and manual page under /usr (CMAKE_INSTALL_PREFIX=/usr), and
+# the copyright and changelog files that every Debian package carries. dpkg-shlibdeps
+# computes Depends from the libraries the program links; the Qt platform plugins are
+# loaded at run time, so no library names them and they are added by hand.
+include(GNUInstallDirs)
+include(${PROJECT_SOURCE_DIR}/cmake/InstallGzipped.cmake)
+
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/taskvale-zaza)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${doc_dir})
+install_gzipped(${CMAKE_CURRENT_LIST_DIR}/changelog ${doc_dir})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME taskvale-zaza)
+set(CPACK_PACKAGE_VENDOR Brevant)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Taskvale-Zaza developers <taskvale-zaza@brevant.example>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # taskvale-zaza_<version>_<architecture>.deb
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates) # trust for the service's certificate
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "tray companion to the Harbolt project-management service
+Taskvale-Zaza sits in the notification area and asks the Harbolt service
+for your notifications at the interval you choose. It announces them in
+balloons and lists them in a window, from which a notification's link opens
+in the browser or the notification is marked read. It keeps your personal
+API key encrypted under a key of your own.
+
+Started with -tevraxml and an exported project file, it uploads the file
+to one of your companies on the service and ends.
+
+The user interface is German.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

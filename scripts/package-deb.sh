@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Debian package taskvale-zaza_<version>_<architecture>.deb in build-deb/ (or the
+# folder given as BUILD_DIR) and prints its path as the last line. The program is built as
+# Debian builds its packages: installed under /usr, with dpkg-buildflags' hardening flags,
+# stripped, and with Depends computed by dpkg-shlibdeps. Extra arguments go to the CMake
+# configure step, e.g. -DTASKVALE_SERVICE_URL=https://harbolt.example.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build-deb}
+cd "$root"
+
+bash scripts/install-deps.sh
+bash scripts/apt-install.sh dpkg-dev file
+
+version=$(sed -n 's/^project(TaskvaleZaza VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+changelog_version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+if [[ $changelog_version != "$version" ]]; then
+    echo "package-deb: packaging/debian/changelog names version $changelog_version, the program is $version;" \
+        "add an entry for $version first" >&2
+    exit 1
+fi
+
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B "$build_dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DTASKVALE_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
+
+rm -f "$build_dir"/taskvale-zaza_*.deb
+(cd "$build_dir" && cpack -G DEB >/dev/null)
+package=$(ls "$build_dir"/taskvale-zaza_"$version"_*.deb)
+echo "$package"

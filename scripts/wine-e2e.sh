@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Uses the Windows build under Wine as a Windows user would: in a throwaway prefix, in Wine's
+# virtual desktop (with its taskbar) on a virtual X display, against harbolt-sandbox running
+# natively on 127.0.0.1, with mouse clicks from xdotool. The program lives in a folder whose
+# name has a blank and a non-ASCII letter. Each check prints "ok - ..." or "not ok - ...";
+# the last line is "wine-e2e: N passed, N failed".
+#   --screenshots   also writes docs/windows-*.png
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build-windows}
+linux_build=${LINUX_BUILD_DIR:-$root/build}
+screenshots=0
+[[ ${1:-} == --screenshots ]] && screenshots=1
+started=$SECONDS
+
+exe=$build_dir/taskvale-zaza.exe
+probe=$build_dir/tests/wine/wine_probe.exe
+installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe 2>/dev/null | head -1 || true)
+sandbox=$linux_build/tools/sandbox/harbolt-sandbox
+[[ -f $exe && -f $probe ]] || BUILD_DIR=$build_dir bash "$root/scripts/build-windows.sh"
+[[ -n $installer ]] || { BUILD_DIR=$build_dir bash "$root/scripts/build-windows-installer.sh"; installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe | head -1); }
+[[ -x $sandbox ]] || { bash "$root/scripts/install-deps.sh"; cmake -S "$root" -B "$linux_build" -G Ninja >/dev/null; cmake --build "$linux_build" --target harbolt-sandbox; }
+
+source "$root/scripts/wine-prefix.sh"
+runs=$scratch/runs
+mkdir -p "$runs"
+
+# --- the virtual display, Wine's virtual desktop and the sandbox -------------------------
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$runs/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+# Every program of the prefix opens in the virtual desktop "shell", which has a taskbar with
+# the notification area.
+wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f </dev/null >/dev/null 2>&1
+wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1280x800 /f </dev/null >/dev/null 2>&1
+
+mkdir -p "$scratch/sandbox"
+"$sandbox" --folder "$scratch/sandbox" >"$runs/sandbox.log" 2>&1 &
+sandbox_pid=$!
+stop_all() {
+    kill "$sandbox_pid" "$xvfb" 2>/dev/null || true
+    wine_prefix_cleanup
+}
+trap stop_all EXIT
+for _ in $(seq 100); do grep -q '^listening ' "$runs/sandbox.log" && break; sleep 0.1; done
+port=$(sed -n 's|^listening https://localhost:||p' "$runs/sandbox.log")
+ca=$(sed -n 's|^ca-certificate ||p' "$runs/sandbox.log")
+export TASKVALE_SERVICE_URL=https://localhost:$port
+key=DemoSandboxKey0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
+
+passed=0
+failed=0
+check() { # name command...
+    local name=$1
+    shift
+    if "$@"; then
+        echo "ok - $name"
+        passed=$((passed + 1))
+    else
+        echo "not ok - $name"
+        failed=$((failed + 1))
+        import -window root "$runs/failed-$((passed + failed)).png" 2>/dev/null || true
+    fi
+}
+
+# Waits up to the given seconds for a command to succeed.
+wait_for() { # seconds command...
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.5
+    done
+}
+
+windows() { wine64 "$probe" windows </dev/null 2>/dev/null | tr -d '\r'; }
+has_window() { windows | grep -q -- "^0 .* $1"; }
+no_window() { ! has_window "$1"; }
+# The client area's top-left corner of the top-level window whose title starts with $1.
+window_origin() {
+    windows | awk -v title="$1" '$1 == 0 {
+        t = $0; for (i = 1; i <= 6; i++) sub(/^[^ ]* /, "", t)
+        if (index(t, title) == 1) { print $3, $4; exit } }'
+}
+# The centre of the first icon in the taskbar's notification area.
+tray_icon() {
+    windows | awk '$1 == 0 { inTaskbar = ($2 == "Shell_TrayWnd") }
+        inTaskbar && $1 == 1 && $2 != "Button" && $5 - $3 <= 40 { print int(($3 + $5) / 2), int(($4 + $6) / 2); exit }'
+}
+has_tray_icon() { [[ -n $(tray_icon) ]]; }
+value_is() { [[ $(reg_value "$1" "$2") == "$3" ]]; }
+value_starts() { [[ $(reg_value "$1" "$2") == "$3"* ]]; }
+has_value() { [[ -n $(reg_value "$1" "$2") ]]; }
+no_value() { ! has_value "$@"; }
+start_menu_entry() { ls "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/Taskvale-Zaza.lnk >/dev/null 2>&1; }
+no_start_menu_entry() { ! start_menu_entry; }
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+click_at() { xdotool mousemove "$1" "$2" click 1; }
+# Clicks a control at (x, y) of the window's client area.
+click_in() { # title x y
+    local origin
+    origin=$(window_origin "$1")
+    [[ -n $origin ]] || return 1
+    read -r left top <<<"$origin"
+    click_at $((left + $2)) $((top + $3))
+}
+reg_value() { wine64 "$probe" value "$1" "$2" </dev/null 2>/dev/null | tr -d '\r'; }
+logged() { grep -q -- "$1" "$runs/sandbox.log"; }
+count_logged() { grep -c -- "$1" "$runs/sandbox.log" || true; }
+program_running() { pgrep -f "$1" >/dev/null; }
+end_program() {
+    wine64 taskkill /F /IM "$1" </dev/null >/dev/null 2>&1 || true
+    wait_for 20 bash -c "! pgrep -f '$1' >/dev/null" || true
+}
+shot() { ((screenshots)) && import -window root "$root/docs/windows-$1.png" || true; }
+windows_path() { wine64 winepath -w "$1" </dev/null 2>/dev/null | tr -d '\r'; }
+
+# What an administrator or an installer does: the service's certificate authority joins the
+# machine's trusted roots. The program gets no SSL_CERT_FILE.
+check "the sandbox's certificate authority is a trusted root" wine64 "$probe" trust "$(windows_path "$ca")"
+
+home="$WINEPREFIX/drive_c/users/Jürgen Maier"
+program_dir="$home/Taskvale"
+mkdir -p "$program_dir"
+cp "$exe" "$program_dir/taskvale-zaza.exe"
+program=$(windows_path "$program_dir/taskvale-zaza.exe")
+settings='Software\Brevant\Taskvale'
+run_key='Software\Microsoft\Windows\CurrentVersion\Run'
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Taskvale-Zaza'
+# Where the settings page's controls sit in the window's client area, below the menu bar.
+menu_bar=20
+autostart_box=(215 $((70 + 9 + menu_bar)))
+settings_ok=(653 $((112 + 12 + menu_bar)))
+
+# --- 1. First start: the key comes from settings.ini, OK stores it -------------------------
+printf '[Anwender]\r\nAPI=%s\r\n' "$key" >"$program_dir/settings.ini"
+wine64 "$program" </dev/null >"$runs/first-start.log" 2>&1 &
+check "first start shows the settings page" wait_for 90 has_window "Taskvale-Zaza 2.0.5"
+sleep 2
+shot settings-page
+click_in "Taskvale-Zaza 2.0.5" "${autostart_box[@]}"
+sleep 1
+click_in "Taskvale-Zaza 2.0.5" "${settings_ok[@]}"
+check "OK hides the settings page" wait_for 20 no_window "Taskvale-Zaza 2.0.5"
+check "the key is stored protected" value_starts "$settings" API-Key REG_BINARY
+check "\"executable\" holds the native path" value_is "$settings" executable "REG_SZ $program"
+check "the Run value holds the quoted native path" value_is "$run_key" Harbolt "REG_SZ \"$program\""
+end_program taskvale-zaza.exe
+rm "$program_dir/settings.ini"
+
+# --- 2. Stored key: the tray icon, the first poll, a click shows the list -------------------
+wine64 "$program" </dev/null >"$runs/stored-key.log" 2>&1 &
+check "the tray icon shows in the taskbar" wait_for 60 has_tray_icon
+check "the first poll reaches the service" wait_for 60 logged 'GET /api/v1/user/notification.* 200'
+sleep 2
+shot balloon
+if icon=$(tray_icon) && [[ -n $icon ]]; then
+    read -r icon_x icon_y <<<"$icon"
+    click_at "$icon_x" "$icon_y"
+fi
+check "a click on the tray icon shows the list" wait_for 20 has_window "Harbolt Nachrichten"
+sleep 1
+shot notification-list
+memory_kib=$(ps -o rss= -p "$(pgrep -f 'taskvale-zaza.exe' | head -1)" 2>/dev/null | tr -d ' ' || true)
+echo "wine-e2e: idle resident memory of taskvale-zaza.exe under Wine: ${memory_kib:-?} KiB"
+end_program taskvale-zaza.exe
+
+# --- 3. Import run: the file goes to the chosen company, the program ends -------------------
+printf '<?xml version="1.0"?><Projekt name="Windows"/>\n' >"$home/Projekt.velta"
+velta=$(windows_path "$home/Projekt.velta")
+wine64 "$program" -tevraxml "$velta" </dev/null >"$runs/import.log" 2>&1 &
+import_run=$!
+check "the upload dialog lists the companies" wait_for 60 has_window "VELTA Uploader"
+check "the companies were asked for" wait_for 10 logged 'GET /api/v1/company.* 200'
+sleep 2
+shot upload-dialog
+click_in "VELTA Uploader" 200 40   # the first company's name
+sleep 0.5
+click_in "VELTA Uploader" 350 160  # "OK"
+check "the file is uploaded" wait_for 30 logged 'POST /api/v1/project/import/store.* 201'
+check "the import run ends" wait_for 30 not_running "$import_run"
+
+# --- 4. Key in the file name: the program moves to the key-free name ----------------------
+wine64 reg delete 'HKCU\Software\Brevant' /f </dev/null >/dev/null 2>&1 || true
+setup_dir="$home/Setup"
+mkdir -p "$setup_dir"
+cp "$exe" "$setup_dir/Taskvale-Setup$key.exe"
+wine64 "$(windows_path "$setup_dir/Taskvale-Setup$key.exe")" </dev/null >"$runs/relocation.log" 2>&1 &
+check "the settings page shows the key from the file name" wait_for 90 has_window "Taskvale-Zaza 2.0.5"
+sleep 2
+click_in "Taskvale-Zaza 2.0.5" "${settings_ok[@]}"
+check "OK makes the key-free copy" wait_for 30 test -f "$setup_dir/Taskvale-Setup.exe"
+check "the key-free copy removes the key-named file" wait_for 60 test ! -e "$setup_dir/Taskvale-Setup$key.exe"
+end_program Taskvale-Setup.exe
+
+# --- 5. The installer: per user, and its uninstaller leaves no program file ---------------
+end_program taskvale-zaza.exe
+wine64 "$(windows_path "$installer")" /S </dev/null >"$runs/install.log" 2>&1 || true
+local_appdata=$(wine64 cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r')
+installed=$(wine64 winepath -u "$local_appdata\\Programs\\Taskvale-Zaza" </dev/null 2>/dev/null | tr -d '\r')
+check "the installer puts the program into the user's programs" wait_for 30 test -f "$installed/taskvale-zaza.exe"
+check "the installer adds a Start-menu entry" start_menu_entry
+check "the installer adds the uninstall entry" has_value "$uninstall_key" DisplayVersion
+# As if the user had ticked "Autostart": the uninstaller must take the value away.
+wine64 reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Harbolt /d "$(windows_path "$installed/taskvale-zaza.exe")" /f </dev/null >/dev/null 2>&1
+wine64 "$(windows_path "$installed/taskvale-zaza.exe")" </dev/null >"$runs/installed.log" 2>&1 &
+check "the installed program starts into the tray" wait_for 90 has_tray_icon
+end_program taskvale-zaza.exe
+wine64 "$(windows_path "$installed/Uninstall.exe")" /S </dev/null >"$runs/uninstall.log" 2>&1 || true
+check "the uninstaller removes the program folder" wait_for 30 test ! -e "$installed"
+check "the uninstaller removes the Start-menu entry" no_start_menu_entry
+check "the uninstaller removes the Run value" no_value "$run_key" Harbolt
+check "the uninstaller removes its uninstall entry" no_value "$uninstall_key" DisplayVersion
+check "the user's settings stay" has_value "$settings" API-Key
+
+echo "wine-e2e: done after $((SECONDS - started)) s"
+if ((failed)); then
+    cp -r "$runs" "$build_dir/wine-e2e-runs" 2>/dev/null || true
+    echo "wine-e2e: logs and screenshots kept in $build_dir/wine-e2e-runs"
+fi
+echo "wine-e2e: $passed passed, $failed failed"
+((failed == 0 && passed > 0))

@@ -1,0 +1,30 @@
+# Sourced by the scripts that run the Windows build under Wine: a throwaway Wine prefix in a
+# scratch folder ($scratch), removed with its server when the script ends, set up as a
+# Windows user's machine would be. Debian's wine64 keeps its programs out of PATH.
+export PATH="$PATH:/usr/lib/wine"
+scratch=$(mktemp -d)
+mkdir -p "$scratch/tmp"
+# TMPDIR keeps the server's socket folder in the scratch folder too. The host's certificate
+# settings would let OpenSSL under Wine trust what Windows does not: a Windows user has none.
+export WINEPREFIX="$scratch/prefix" TMPDIR="$scratch/tmp" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset SSL_CERT_FILE SSL_CERT_DIR
+
+wine_prefix_cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$scratch"
+}
+trap wine_prefix_cleanup EXIT
+
+# A persistent server saves each program's start from setting Wine up again. Wine's own
+# background programs keep whatever output they were started with open, so they get none.
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+wine64 wineboot --init </dev/null >/dev/null 2>&1
+
+# Without Windows' fonts Qt would fall back to a symbol font and edit fields would show no
+# text; the dialog fonts are mapped to DejaVu Sans, as Windows' own would be there.
+for font in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI"; do
+    wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ /d "DejaVu Sans" /f \
+        </dev/null >/dev/null 2>&1
+done

@@ -1,0 +1,135 @@
+// A helper for the end-to-end runs under Wine, doing what a person or an administrator
+// would do on Windows and what no Linux tool can see:
+//   wine_probe trust FILE.pem   adds the certificate to the machine's trusted roots
+//   wine_probe windows          lists the visible windows: one line each,
+//                               "<depth> <class> <left> <top> <right> <bottom> <title>",
+//                               the rectangle being the client area in screen coordinates
+//   wine_probe value KEY NAME   prints a value under HKEY_CURRENT_USER\KEY as "<type> <data>",
+//                               text as UTF-8 (which Wine's reg.exe does not promise), a
+//                               binary value by its size; exit status 1 when it is missing
+#include <windows.h>
+
+#include <wincrypt.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+int Trust(const char* pemFile) {
+    std::ifstream in(pemFile, std::ios::binary);
+    std::ostringstream pem;
+    pem << in.rdbuf();
+    const std::string text = pem.str();
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(text.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
+        std::fprintf(stderr, "wine_probe: %s holds no certificate\n", pemFile);
+        return 1;
+    }
+    std::string der(size, '\0');
+    CryptStringToBinaryA(text.c_str(), 0, CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()), &size,
+                         nullptr, nullptr);
+    HCERTSTORE roots = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    if (!roots) {
+        std::fprintf(stderr, "wine_probe: cannot open the machine's roots\n");
+        return 1;
+    }
+    const BOOL added = CertAddEncodedCertificateToStore(roots, X509_ASN_ENCODING,
+                                                        reinterpret_cast<const BYTE*>(der.data()), size,
+                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    CertCloseStore(roots, 0);
+    if (!added) {
+        std::fprintf(stderr, "wine_probe: the certificate was refused (%lu)\n", GetLastError());
+        return 1;
+    }
+    return 0;
+}
+
+void Print(HWND window, int depth) {
+    wchar_t className[256] = L"";
+    wchar_t title[512] = L"";
+    GetClassNameW(window, className, 256);
+    GetWindowTextW(window, title, 512);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%d %s %ld %ld %ld %ld %s\n", depth, Utf8(className).c_str(), origin.x, origin.y,
+                origin.x + client.right, origin.y + client.bottom, Utf8(title).c_str());
+}
+
+BOOL CALLBACK PrintChild(HWND window, LPARAM) {
+    if (IsWindowVisible(window))
+        Print(window, 1);
+    return TRUE;
+}
+
+BOOL CALLBACK PrintTopLevel(HWND window, LPARAM) {
+    if (!IsWindowVisible(window))
+        return TRUE;
+    Print(window, 0);
+    EnumChildWindows(window, PrintChild, 0);
+    return TRUE;
+}
+
+std::wstring Wide(const char* utf8) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), size);
+    return wide;
+}
+
+int PrintValue(const char* key, const char* name) {
+    DWORD type = 0;
+    DWORD size = 0;
+    const std::wstring wideKey = Wide(key);
+    const std::wstring wideName = Wide(name);
+    if (RegGetValueW(HKEY_CURRENT_USER, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
+                     nullptr, &size) != ERROR_SUCCESS)
+        return 1;
+    std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+    RegGetValueW(HKEY_CURRENT_USER, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
+                 data.data(), &size);
+    switch (type) {
+    case REG_SZ:
+        std::printf("REG_SZ %s\n", Utf8(data.c_str()).c_str());
+        break;
+    case REG_DWORD:
+        std::printf("REG_DWORD %lu\n", *reinterpret_cast<const DWORD*>(data.data()));
+        break;
+    case REG_BINARY:
+        std::printf("REG_BINARY %lu bytes\n", size);
+        break;
+    default:
+        std::printf("type%lu %lu bytes\n", type, size);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "trust" && argc == 3)
+        return Trust(argv[2]);
+    if (command == "value" && argc == 4)
+        return PrintValue(argv[2], argv[3]);
+    if (command == "windows") {
+        EnumWindows(PrintTopLevel, 0);
+        std::fflush(stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: wine_probe trust FILE.pem | windows | value KEY NAME\n");
+    return 2;
+}

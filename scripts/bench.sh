@@ -12,6 +12,7 @@ benches=(
     "bench/shell/startup_bench"
     "bench/shell/shell_poll_bench"
     "bench/shell/shell_poll_soak"
+    "bench/shell/answer_memory_bench"
 )
 
 bash "$root/scripts/install-deps.sh"

@@ -21,4 +21,9 @@ private:
     std::vector<std::string> arguments_;
 };
 
+// The arguments after the program name as the system hands them over: on POSIX the bytes
+// unchanged, whatever their encoding, so that a file name that is not UTF-8 still names its
+// file; on Windows the wide command line in UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 } // namespace platform

@@ -21,8 +21,12 @@ public:
     // Hands the address to the default browser; the outcome is not looked at.
     virtual void OpenUrl(const std::string& address) = 0;
     // The application object's terminate: the message loop stops after the current
-    // event (also when asked before the loop has started) and the program exits.
+    // event (also when asked before the loop has started) and the program exits with the
+    // exit status set last (0 unless set).
     virtual void Terminate() = 0;
+    // The status the program exits with, however it ends; an import run tells the program
+    // that started it how the upload went.
+    virtual void SetExitStatus(int status) = 0;
 };
 
 } // namespace platform

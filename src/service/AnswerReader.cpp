@@ -1,5 +1,6 @@
 #include "AnswerReader.h"
 
+#include "RequestBounds.h"
 #include "ServiceError.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace {
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kMaxHeadBytes = 1024 * 1024;
 constexpr std::size_t kMaxChunkLine = 64 * 1024;
-// A declared length is only a claim until the bytes arrive; memory follows the bytes.
-constexpr std::size_t kMaxReserve = 1024 * 1024;
 
 ServiceError HttpFailure(std::string message) {
     return ServiceError("EHTTPClient", std::move(message));
@@ -22,6 +21,16 @@ ServiceError HttpFailure(std::string message) {
 
 ServiceError ReadFailure() {
     return HttpFailure("Error reading data from socket");
+}
+
+ServiceError TooLarge() {
+    return HttpFailure("Answer too large: more than " + std::to_string(kMaxAnswerBytes) + " bytes");
+}
+
+// Refused before a byte of it is read or reserved, whatever a header or chunk line claims.
+void CheckRoom(const std::string& body, std::uint64_t more) {
+    if (more > kMaxAnswerBytes - body.size())
+        throw TooLarge();
 }
 
 std::string Trimmed(std::string_view text) {
@@ -153,22 +162,25 @@ std::string AnswerReader::ReadBody() {
         return {};
     if (chunked_)
         return ReadChunked();
-    if (contentLength_)
-        return ReadExactly(*contentLength_);
+    if (contentLength_) {
+        std::string body;
+        CheckRoom(body, *contentLength_);
+        // Reserved address space; memory is only taken as the bytes arrive.
+        body.reserve(static_cast<std::size_t>(*contentLength_));
+        AppendExactly(body, static_cast<std::size_t>(*contentLength_));
+        return body;
+    }
     return ReadToEnd();
 }
 
-std::string AnswerReader::ReadExactly(std::uint64_t length) {
-    std::string body;
-    body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxReserve)));
+void AnswerReader::AppendExactly(std::string& body, std::size_t length) {
     for (;;) {
-        const std::size_t available = buffer_.size() - position_;
-        const std::size_t take =
-            static_cast<std::size_t>(std::min<std::uint64_t>(available, length - body.size()));
+        const std::size_t take = std::min(buffer_.size() - position_, length);
         body.append(buffer_, position_, take);
         position_ += take;
-        if (body.size() == length)
-            return body;
+        length -= take;
+        if (length == 0)
+            return;
         if (!FillBuffer())
             throw ReadFailure();
     }
@@ -190,7 +202,8 @@ std::string AnswerReader::ReadChunked() {
             throw HttpFailure("Chunk too big");
         if (size == 0)
             break;
-        body += ReadExactly(size);
+        CheckRoom(body, size);
+        AppendExactly(body, static_cast<std::size_t>(size));
         while (buffer_.size() - position_ < 2)
             if (!FillBuffer())
                 throw ReadFailure();
@@ -208,6 +221,7 @@ std::string AnswerReader::ReadChunked() {
 std::string AnswerReader::ReadToEnd() {
     std::string body;
     do {
+        CheckRoom(body, buffer_.size() - position_);
         body.append(buffer_, position_);
         position_ = buffer_.size();
     } while (FillBuffer());

@@ -17,7 +17,8 @@ public:
 
 // Reads one HTTP/1.x answer: the status line and headers first, so that a caller can refuse a
 // status before the body arrives, then the body framed by Content-Length, the chunked coding or
-// the end of the stream. Failures are ServiceErrors of kind "EHTTPClient".
+// the end of the stream. A body over kMaxAnswerBytes is refused. Failures are ServiceErrors of
+// kind "EHTTPClient".
 class AnswerReader {
 public:
     explicit AnswerReader(ByteSource& source);
@@ -32,7 +33,7 @@ private:
     std::string ReadHeadLine();
     void ParseStatusLine(const std::string& line);
     void ParseHeader(const std::string& line);
-    std::string ReadExactly(std::uint64_t length);
+    void AppendExactly(std::string& body, std::size_t length);
     std::string ReadChunked();
     std::string ReadToEnd();
 

@@ -4,6 +4,7 @@
 #include "ServiceAddress.h"
 #include "ServiceError.h"
 #include "SystemTrustStore.h"
+#include "TcpKeepAlive.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -15,6 +16,8 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <optional>
 
 namespace Projectapi {
 
@@ -27,7 +30,9 @@ using boost::system::error_code;
 
 namespace {
 
-RequestTimeouts timeouts;
+using Clock = std::chrono::steady_clock;
+
+RequestBounds bounds;
 
 ServiceError ReadFailure() {
     return ServiceError("EHTTPClient", "Error reading data from socket");
@@ -37,8 +42,11 @@ ServiceError ReadFailure() {
 // once: synchronous for the caller, yet watched by a timer so that it never blocks for ever.
 class Connection : public ByteSource {
 public:
-    explicit Connection(const ServiceAddress& address)
-        : tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_) {
+    // With a deadline, no step may end after it, whatever its progress.
+    Connection(const ServiceAddress& address, const RequestBounds& limits,
+               std::optional<Clock::time_point> deadline)
+        : limits_(limits), tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_), deadline_(deadline),
+          readIdle_(limits.noProgress) {
         Open(address);
     }
 
@@ -49,7 +57,7 @@ public:
 
     void WriteHead(const http::request<http::empty_body>& head) {
         error_code ec;
-        Watch(timeouts.noProgress);
+        Watch(limits_.noProgress);
         http::async_write(stream_, head, [&](error_code e, std::size_t) { Done(ec, e); });
         Run();
         ThrowOnWriteFailure(ec);
@@ -57,7 +65,7 @@ public:
 
     void Write(std::string_view bytes) {
         error_code ec;
-        Watch(timeouts.noProgress);
+        Watch(limits_.noProgress);
         // Each partial write counts as progress, so only a write that moves nothing times out.
         const auto countProgress = [this](const error_code& e, std::size_t) -> std::size_t {
             ++progress_;
@@ -69,15 +77,24 @@ public:
         ThrowOnWriteFailure(ec);
     }
 
+    // From now on the answer is waited for up to `bound` in all, however long the service stays
+    // silent in between.
+    void AwaitAnswerWithin(std::chrono::milliseconds bound) {
+        deadline_ = Clock::now() + bound;
+        readIdle_.reset();
+    }
+
     std::size_t ReadSome(char* data, std::size_t size) override {
         error_code ec;
         std::size_t received = 0;
-        Watch(timeouts.noProgress);
+        Watch(readIdle_);
         stream_.async_read_some(asio::buffer(data, size), [&](error_code e, std::size_t n) {
             Done(ec, e);
             received = n;
         });
         Run();
+        if (timedOut_)
+            throw ReadFailure();
         // Servers that frame the answer by closing often skip TLS's close_notify; the framing of
         // the answer, not the TLS close, tells whether it is complete.
         if (ec == asio::error::eof || ec == ssl::error::stream_truncated)
@@ -87,12 +104,18 @@ public:
         return received;
     }
 
+    // Sends close_notify without waiting for the server's: the answer is complete, and a server
+    // that keeps the connection open must not hold the program. Taking the server's close_notify
+    // as received lets OpenSSL finish without reading; whatever cannot be sent at once is dropped.
     void Close() {
-        // The answer is complete; a peer that fumbles the TLS close cannot spoil it.
+        SSL* ssl = stream_.native_handle();
+        SSL_set_shutdown(ssl, SSL_get_shutdown(ssl) | SSL_RECEIVED_SHUTDOWN);
+        stream_.async_shutdown([](error_code) {});
+        io_.restart();
+        io_.poll();
         error_code ignored;
-        Watch(timeouts.noProgress);
-        stream_.async_shutdown([&](error_code e) { Done(ignored, e); });
-        Run();
+        stream_.lowest_layer().close(ignored);
+        io_.poll();
     }
 
 private:
@@ -130,7 +153,7 @@ private:
             throw ConnectFailure(address);
 
         // One bound for TCP and TLS together: nothing counts as progress while connecting.
-        Watch(timeouts.connect);
+        Watch(limits_.connect);
         asio::async_connect(stream_.lowest_layer(), endpoints, [&](error_code e, const tcp::endpoint&) {
             if (e)
                 return Done(ec, e);
@@ -138,6 +161,7 @@ private:
             // Nagle's algorithm would hold each back until the last one is acknowledged.
             error_code ignored;
             stream_.lowest_layer().set_option(tcp::no_delay(true), ignored);
+            EnableKeepAlive(stream_.next_layer(), KeepAlive{});
             stream_.async_handshake(ssl::stream_base::client, [&](error_code e) { Done(ec, e); });
         });
         Run();
@@ -156,17 +180,21 @@ private:
             throw ServiceError("EHTTPClient", "Error writing data to socket");
     }
 
-    // Closes the socket when `bound` passes without progress, which ends the pending operation
-    // with an error. Re-arming only when the bound passes keeps timers off the path of every
-    // TLS record of a large upload.
-    void Watch(std::chrono::milliseconds bound) {
-        watchdog_.expires_after(bound);
-        watchdog_.async_wait([this, bound, seen = progress_, operation = operation_](error_code e) {
+    // Closes the socket when `idle` passes without progress, or the deadline passes, which ends
+    // the pending operation with an error. Re-arming only when the bound passes keeps timers off
+    // the path of every TLS record of a large upload.
+    void Watch(std::optional<std::chrono::milliseconds> idle) {
+        Clock::time_point expiry = deadline_.value_or(Clock::time_point::max());
+        if (idle)
+            expiry = std::min(expiry, Clock::now() + *idle);
+        watchdog_.expires_at(expiry);
+        watchdog_.async_wait([this, idle, seen = progress_, operation = operation_](error_code e) {
             // A bound that passes just as its operation completes finds a newer operation.
             if (e || operation != operation_)
                 return;
-            if (progress_ != seen)
-                return Watch(bound);
+            const bool pastDeadline = deadline_ && Clock::now() >= *deadline_;
+            if (!pastDeadline && progress_ != seen)
+                return Watch(idle);
             timedOut_ = true;
             error_code ignored;
             stream_.lowest_layer().close(ignored);
@@ -184,10 +212,13 @@ private:
         io_.run();
     }
 
+    const RequestBounds& limits_;
     asio::io_context io_;
     ssl::context tls_;
     ssl::stream<tcp::socket> stream_;
     asio::steady_timer watchdog_;
+    std::optional<Clock::time_point> deadline_;
+    std::optional<std::chrono::milliseconds> readIdle_;
     std::uint64_t progress_ = 0;
     std::uint64_t operation_ = 0;
     bool timedOut_ = false;
@@ -195,8 +226,12 @@ private:
 
 } // namespace
 
-void SetRequestTimeoutsForTesting(RequestTimeouts value) {
-    timeouts = value;
+const RequestBounds& CurrentRequestBounds() {
+    return bounds;
+}
+
+void SetRequestBoundsForTesting(const RequestBounds& value) {
+    bounds = value;
 }
 
 HttpsClient::HttpsClient(std::string baseAddress) : baseAddress_(std::move(baseAddress)) {}
@@ -212,7 +247,10 @@ std::string HttpsClient::Post(const std::string& pathAndQuery, RequestBody* body
 std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, RequestBody* body) {
     status_ = 0;
     const ServiceAddress address = ServiceAddress::Parse(baseAddress_);
-    Connection connection(address);
+    // An upload takes as long as its bytes keep moving; every other request is bounded as a whole.
+    const std::optional<Clock::time_point> deadline =
+        body ? std::nullopt : std::optional(Clock::now() + bounds.wholeRequest);
+    Connection connection(address, bounds, deadline);
 
     http::request<http::empty_body> head{isGet ? http::verb::get : http::verb::post, pathAndQuery, 11};
     head.set(http::field::host, address.HostHeader());
@@ -221,8 +259,10 @@ std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, Re
         head.set(http::field::content_length, std::to_string(body->Length()));
     }
     connection.WriteHead(head);
-    if (body)
+    if (body) {
         body->SendTo([&](std::string_view bytes) { connection.Write(bytes); });
+        connection.AwaitAnswerWithin(bounds.uploadAnswer);
+    }
 
     AnswerReader reader(connection);
     status_ = reader.ReadHead();

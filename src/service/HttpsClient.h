@@ -1,25 +1,13 @@
 #pragma once
 
-#include <chrono>
+#include "RequestBounds.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace Projectapi {
-
-// Every request runs on the GUI thread, so a server that accepts and then stays silent must not
-// block the program for ever.
-inline constexpr std::chrono::milliseconds kConnectTimeout{30'000}; // TCP connect and TLS handshake together
-inline constexpr std::chrono::milliseconds kNoProgressTimeout{60'000}; // one read or write that moves no byte
-
-struct RequestTimeouts {
-    std::chrono::milliseconds connect = kConnectTimeout;
-    std::chrono::milliseconds noProgress = kNoProgressTimeout;
-};
-
-// Tests shorten the bounds so that a time-out takes moments; the program keeps the defaults.
-void SetRequestTimeoutsForTesting(RequestTimeouts timeouts);
 
 // A request body that is sent as it is produced, so a large file never sits in memory whole.
 class RequestBody {
@@ -34,7 +22,8 @@ public:
 // One HTTPS request per call over a new connection, with nothing on the wire beyond the request
 // line, "Host", and for a body "Content-Type" and "Content-Length". The certificate is checked
 // against OpenSSL's default trust store (SSL_CERT_FILE, SSL_CERT_DIR) and the host name.
-// Failures are ServiceErrors with the kind names and messages the error reports show.
+// Failures are ServiceErrors with the kind names and messages the error reports show. Every wait
+// is bounded (RequestBounds).
 class HttpsClient {
 public:
     // `baseAddress` as ServiceBaseAddress() gives it; a malformed one fails at the first request.

@@ -9,6 +9,15 @@
 
 namespace Projectapi {
 
+namespace {
+
+template <typename Identity> Identity IdentityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
+            static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+} // namespace
+
 ImportFile::ImportFile(const std::string& path) : path_(path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
@@ -19,10 +28,23 @@ ImportFile::ImportFile(const std::string& path) : path_(path) {
     }
     handle_ = fd;
     size_ = static_cast<std::uint64_t>(status.st_size);
+    opened_ = IdentityOf<Identity>(status);
 }
 
 ImportFile::~ImportFile() {
     ::close(static_cast<int>(handle_));
+}
+
+std::string ImportFile::Name() const {
+    const auto separator = path_.rfind('/');
+    return separator == std::string::npos ? path_ : path_.substr(separator + 1);
+}
+
+bool ImportFile::ChangedSinceOpened() const {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(static_cast<int>(handle_), &open) != 0 || ::stat(path_.c_str(), &named) != 0 ||
+           IdentityOf<Identity>(open) != opened_ || IdentityOf<Identity>(named) != opened_;
 }
 
 std::size_t ImportFile::Read(char* data, std::size_t size) {

@@ -18,13 +18,26 @@ std::wstring Wide(const std::string& utf8) {
     return wide;
 }
 
+template <typename Identity> bool IdentityOf(HANDLE file, Identity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    const std::uint64_t written =
+        join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    identity = {join(info.nFileSizeHigh, info.nFileSizeLow), static_cast<std::int64_t>(written / 10'000'000),
+                static_cast<std::int64_t>(written % 10'000'000) * 100, info.dwVolumeSerialNumber,
+                join(info.nFileIndexHigh, info.nFileIndexLow)};
+    return true;
+}
+
 } // namespace
 
 ImportFile::ImportFile(const std::string& path) : path_(path) {
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     LARGE_INTEGER size{};
-    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) {
+    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size) || !IdentityOf(file, opened_)) {
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
         throw ServiceError("EFOpenError", UnableToOpenMessage(path));
@@ -35,6 +48,17 @@ ImportFile::ImportFile(const std::string& path) : path_(path) {
 
 ImportFile::~ImportFile() {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::string ImportFile::Name() const {
+    const auto separator = path_.find_last_of("\\/:");
+    return separator == std::string::npos ? path_ : path_.substr(separator + 1);
+}
+
+// Writers are kept out while the file is open, so only its own handle is asked.
+bool ImportFile::ChangedSinceOpened() const {
+    Identity now;
+    return !IdentityOf(reinterpret_cast<HANDLE>(handle_), now) || now != opened_;
 }
 
 std::size_t ImportFile::Read(char* data, std::size_t size) {

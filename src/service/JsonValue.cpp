@@ -2,12 +2,149 @@
 
 #include "ServiceError.h"
 
+#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parse.hpp>
 
 #include <array>
 #include <charconv>
+#include <limits>
 
 namespace Projectapi::Json {
+
+namespace {
+
+// Lets the parser check the text while nothing is built.
+struct CheckOnly {
+    static constexpr std::size_t max_object_size = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t max_array_size = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t max_key_size = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
+    using ec = boost::system::error_code;
+    using sv = boost::json::string_view;
+    bool on_document_begin(ec&) { return true; }
+    bool on_document_end(ec&) { return true; }
+    bool on_object_begin(ec&) { return true; }
+    bool on_object_end(std::size_t, ec&) { return true; }
+    bool on_array_begin(ec&) { return true; }
+    bool on_array_end(std::size_t, ec&) { return true; }
+    bool on_key_part(sv, std::size_t, ec&) { return true; }
+    bool on_key(sv, std::size_t, ec&) { return true; }
+    bool on_string_part(sv, std::size_t, ec&) { return true; }
+    bool on_string(sv, std::size_t, ec&) { return true; }
+    bool on_number_part(sv, ec&) { return true; }
+    bool on_int64(std::int64_t, sv, ec&) { return true; }
+    bool on_uint64(std::uint64_t, sv, ec&) { return true; }
+    bool on_double(double, sv, ec&) { return true; }
+    bool on_bool(bool, ec&) { return true; }
+    bool on_null(ec&) { return true; }
+    bool on_comment_part(sv, ec&) { return true; }
+    bool on_comment(sv, ec&) { return true; }
+};
+
+void CheckSyntax(std::string_view text) {
+    boost::json::basic_parser<CheckOnly> parser(boost::json::parse_options{});
+    boost::system::error_code ec;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used != text.size())
+        ec = boost::json::error::extra_data;
+    if (ec)
+        throw ServiceError("EJSONParser", ec.message());
+}
+
+// Walks text that the parser has accepted, so only the structure needs following.
+class Walk {
+public:
+    explicit Walk(std::string_view text) : text_(text) {}
+
+    std::size_t SkipSpace(std::size_t at) const {
+        while (at < text_.size() && IsSpace(text_[at]))
+            ++at;
+        return at;
+    }
+
+    // Where the value that begins at `at` ends.
+    std::size_t ValueEnd(std::size_t at) const {
+        const char first = text_[at];
+        if (first == '"')
+            return StringEnd(at);
+        if (first != '{' && first != '[')
+            return ScalarEnd(at);
+        std::size_t depth = 0;
+        for (;;) {
+            const char c = text_[at];
+            if (c == '"') {
+                at = StringEnd(at);
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return at + 1;
+            ++at;
+        }
+    }
+
+    // Calls `item` with where each element of the array, or each member's value of the object,
+    // at `at` begins; a scalar has none.
+    template <typename Item> void Items(std::size_t at, Item&& item) const {
+        const char open = text_[at];
+        if (open != '{' && open != '[')
+            return;
+        at = SkipSpace(at + 1);
+        while (text_[at] != '}' && text_[at] != ']') {
+            if (open == '{')
+                at = SkipSpace(SkipSpace(StringEnd(at)) + 1); // the name and its colon
+            item(at);
+            at = SkipSpace(ValueEnd(at));
+            if (text_[at] == ',')
+                at = SkipSpace(at + 1);
+        }
+    }
+
+private:
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    std::size_t StringEnd(std::size_t at) const {
+        for (++at; text_[at] != '"'; ++at)
+            if (text_[at] == '\\')
+                ++at;
+        return at + 1;
+    }
+
+    std::size_t ScalarEnd(std::size_t at) const {
+        while (at < text_.size() && !IsSpace(text_[at]) && text_[at] != ',' && text_[at] != ']' &&
+               text_[at] != '}')
+            ++at;
+        return at;
+    }
+
+    std::string_view text_;
+};
+
+} // namespace
+
+FirstItemOutline::FirstItemOutline(std::string_view text) : text_(text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw ServiceError("EJSONParser", "JSON text too large");
+    CheckSyntax(text);
+    const Walk walk(text);
+    std::size_t firstItem = std::string_view::npos;
+    walk.Items(walk.SkipSpace(0), [&](std::size_t at) {
+        if (firstItem == std::string_view::npos)
+            firstItem = at;
+    });
+    if (firstItem == std::string_view::npos)
+        return;
+    std::size_t count = 0;
+    walk.Items(firstItem, [&](std::size_t) { ++count; });
+    starts_.reserve(count);
+    walk.Items(firstItem, [&](std::size_t at) { starts_.push_back(static_cast<std::uint32_t>(at)); });
+}
+
+std::string_view FirstItemOutline::ItemText(std::size_t index) const {
+    const std::size_t start = starts_.at(index);
+    return text_.substr(start, Walk(text_).ValueEnd(start) - start);
+}
 
 boost::json::value Parse(std::string_view text) {
     boost::system::error_code ec;

@@ -3,8 +3,10 @@
 #include <boost/json/value.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The four ways the program reads a JSON answer of the service. Objects keep their members in
 // the order of the text, so "the first item" of an answer is its first member, whatever its name.
@@ -25,5 +27,24 @@ const boost::json::value* Member(const boost::json::value& value, std::string_vi
 // A string unchanged, a number in decimal, a boolean as "True" or "False"; null, arrays and
 // objects fail with kind "EJSON" ("Cannot convert data from Null value", ...).
 std::string Text(const boost::json::value& value);
+
+// The items of a document's first item, found without building the document, so that a large
+// answer is read one item at a time: a parsed document takes several times the memory of its
+// text. The whole text is checked as Parse checks it (kind "EJSONParser"). An object's members
+// count as they stand in the text, a repeated name included. Holds four bytes per item and
+// refers to `text`, which must outlive it.
+class FirstItemOutline {
+public:
+    explicit FirstItemOutline(std::string_view text);
+
+    // 0 when the document has no item or its first item has none.
+    std::size_t Count() const { return starts_.size(); }
+    // The text of item `index` of the first item, a JSON value of its own.
+    std::string_view ItemText(std::size_t index) const;
+
+private:
+    std::string_view text_;
+    std::vector<std::uint32_t> starts_;
+};
 
 } // namespace Projectapi::Json

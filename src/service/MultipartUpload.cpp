@@ -12,6 +12,36 @@ namespace {
 
 constexpr std::size_t kFileChunk = 256 * 1024;
 
+// The length of the well-formed UTF-8 sequence at `at`, or 0: no overlong forms, no surrogates,
+// nothing beyond U+10FFFF.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
+
 // A quote, CR or LF in a (Linux) file name would end the quoted value or the header line early.
 std::string QuotedParameterValue(const std::string& value) {
     std::string quoted;
@@ -33,6 +63,23 @@ std::string QuotedParameterValue(const std::string& value) {
     return quoted;
 }
 
+// The service reads the name as UTF-8; a (Linux) name in another encoding keeps its readable
+// parts, each byte that is not UTF-8 becoming U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+    std::string valid;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text, at);
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            valid.append(text, at, length);
+            at += length;
+        }
+    }
+    return valid;
+}
+
 ServiceError ChangedWhileSending(const ImportFile& file) {
     return ServiceError("EReadError", "File \"" + file.Path() + "\" changed while it was being sent");
 }
@@ -47,15 +94,10 @@ std::string MakeBoundary() {
     return std::string(digits) + "_multipart_boundary";
 }
 
-std::string BaseName(const std::string& path) {
-    const auto separator = path.find_last_of("\\/:");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 MultipartFileBody::MultipartFileBody(ImportFile& file, const std::string& boundary)
     : file_(file), boundary_(boundary),
       partHead_("--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" +
-                QuotedParameterValue(BaseName(file.Path())) + "\"\r\n" +
+                QuotedParameterValue(ValidUtf8(file.Name())) + "\"\r\n" +
                 "Content-Type: application/octet-string\r\n\r\n"),
       closing_("\r\n--" + boundary + "--\r\n") {}
 
@@ -79,7 +121,7 @@ void MultipartFileBody::SendTo(const std::function<void(std::string_view)>& send
         left -= read;
     }
     char extra = 0;
-    if (file_.Read(&extra, 1) != 0)
+    if (file_.Read(&extra, 1) != 0 || file_.ChangedSinceOpened())
         throw ChangedWhileSending(file_);
     send(closing_);
 }

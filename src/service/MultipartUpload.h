@@ -11,18 +11,17 @@ namespace Projectapi {
 // then "_multipart_boundary".
 std::string MakeBoundary();
 
-// The part of a path after its last "\", "/" or ":".
-std::string BaseName(const std::string& path);
-
 // The form-data body with the one part "file": the part header, the file's bytes read from disk
-// as they are sent, and the closing boundary.
+// as they are sent, and the closing boundary. The part header names the file without its folders,
+// in UTF-8.
 class MultipartFileBody : public RequestBody {
 public:
     MultipartFileBody(ImportFile& file, const std::string& boundary);
 
     std::string ContentType() const override;
     std::uint64_t Length() const override;
-    // Fails with kind "EReadError" when the file's size no longer matches the announced length.
+    // Fails with kind "EReadError" when the file changed while it was sent (ImportFile::ChangedSinceOpened)
+    // or its size no longer matches the announced length.
     void SendTo(const std::function<void(std::string_view)>& send) override;
 
 private:

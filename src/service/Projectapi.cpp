@@ -25,6 +25,12 @@ void ShowErrorReport(const char* prefix, const ServiceError& failure) {
     messageBox(prefix + failure.kind() + "/" + failure.message());
 }
 
+// The part of a path after its last "\", "/" or ":".
+std::string BaseName(const std::string& path) {
+    const auto separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 std::string WithoutExtension(const std::string& name) {
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
@@ -51,7 +57,7 @@ std::string ApiGetNotifications(const std::string& apiKey) {
     }
     if (client.StatusCode() != 200)
         return "none";
-    return CheckedNotificationsAnswer(answer);
+    return CheckedNotificationsAnswer(std::move(answer));
 }
 
 void ApiMarkRead(const std::string& apiKey, const std::string& notificationId) {

@@ -11,10 +11,6 @@ bool Contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-bool HasNonEmptyFirstItem(const boost::json::value& value) {
-    return Json::ItemCount(value) > 0 && Json::ItemCount(Json::Item(value, 0)) > 0;
-}
-
 std::string RequiredText(const boost::json::value& company, const char* name) {
     const auto* member = Json::Member(company, name);
     if (!member)
@@ -24,25 +20,21 @@ std::string RequiredText(const boost::json::value& company, const char* name) {
 
 } // namespace
 
-std::string CheckedNotificationsAnswer(const std::string& answer) {
-    if (!Contains(answer, "data"))
+std::string CheckedNotificationsAnswer(std::string answer) {
+    if (!Contains(answer, "data") || Json::FirstItemOutline(answer).Count() == 0)
         return "none";
-    return HasNonEmptyFirstItem(Json::Parse(answer)) ? answer : "none";
+    return answer;
 }
 
 ProjectsList CompaniesFromAnswer(const std::string& answer) {
     // An empty 200 answer offers no company rather than failing on a document that isn't there.
     if (answer.find_first_not_of(" \t\r\n") == std::string::npos)
         return {};
-    const boost::json::value document = Json::Parse(answer);
+    const Json::FirstItemOutline list(answer);
     ProjectsList companies;
-    if (!HasNonEmptyFirstItem(document))
-        return companies;
-    const auto& list = Json::Item(document, 0);
-    const std::size_t count = Json::ItemCount(list);
-    companies.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& company = Json::Item(list, i);
+    companies.reserve(list.Count());
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const boost::json::value company = Json::Parse(list.ItemText(i));
         companies.push_back({RequiredText(company, "id"), RequiredText(company, "name")});
     }
     return companies;

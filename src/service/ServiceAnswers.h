@@ -13,7 +13,7 @@ using ProjectsList = std::vector<std::array<std::string, 2>>; // {company id, co
 // The notifications answer as ApiGetNotifications gives it to the poll: the text unchanged when
 // it contains "data" and its first item is non-empty, otherwise "none". Text that contains
 // "data" but is not JSON fails with kind "EJSONParser".
-std::string CheckedNotificationsAnswer(const std::string& answer);
+std::string CheckedNotificationsAnswer(std::string answer);
 
 // The companies of a status 200 company answer, in the answer's order; JSON failures (kinds
 // "EJSONParser", "EJSON") pass to the caller.

@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 
+#include "platform/CommandLine.h"
 #include "platform/DataProtection.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/RelocatedCopyStart.h"
@@ -9,7 +10,7 @@
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
-      launcher_(platform::CreateProcessLauncher()) {
+      launcher_(platform::CreateProcessLauncher()), arguments_(platform::ProgramArguments(argc, argv)) {
     setApplicationName("Taskvale-Zaza");
     // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
     // captions are the program's own; message boxes fall back to the application name.
@@ -32,11 +33,7 @@ ShellServices TaskvaleApplication::Services() {
     // Native separators: the path is stored, compared with the autostart value and handed to
     // the shell as Windows writes paths.
     services.executablePath = QDir::toNativeSeparators(applicationFilePath()).toStdString();
-    std::vector<std::string> arguments;
-    const QStringList all = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < all.size(); ++i)
-        arguments.push_back(all[i].toStdString());
-    services.commandLine = platform::CommandLine(std::move(arguments));
+    services.commandLine = platform::CommandLine(arguments_);
     // The path names the API key: it goes no further than this process, not to the
     // browser or any other program started from here.
     services.replacedExecutable = qEnvironmentVariable(platform::kReplacedExecutableVariable).toStdString();
@@ -46,7 +43,7 @@ ShellServices TaskvaleApplication::Services() {
 
 int TaskvaleApplication::Run(QWidget& mainWindow) {
     if (desktop_.Terminated())
-        return 0;
+        return desktop_.ExitStatus();
     // The main window is shown once as the loop starts; a start-up that found its key
     // undoes this show and stays in the tray.
     mainWindow.show();

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace platform {
 class DataProtection;
@@ -28,4 +30,5 @@ private:
     QtDesktop desktop_;
     std::unique_ptr<platform::DataProtection> protection_;
     std::unique_ptr<platform::ProcessLauncher> launcher_;
+    std::vector<std::string> arguments_;
 };

@@ -15,15 +15,10 @@ const boost::json::value& Required(const boost::json::value& value, const char* 
 
 } // namespace
 
-NotificationsAnswer::NotificationsAnswer(const std::string& answer) : document_(Json::Parse(answer)) {
-    if (Json::ItemCount(document_) == 0)
-        return;
-    list_ = &Json::Item(document_, 0);
-    count_ = Json::ItemCount(*list_);
-}
+NotificationsAnswer::NotificationsAnswer(std::string answer) : answer_(std::move(answer)), list_(answer_) {}
 
 Notification NotificationsAnswer::At(std::size_t index) const {
-    const auto& item = Json::Item(*list_, index);
+    const boost::json::value item = Json::Parse(list_.ItemText(index));
     const auto& data = Required(item, "data", "data");
     Notification notification;
     if (const auto* user = Json::Member(data, "user")) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <boost/json/value.hpp>
+#include "service/JsonValue.h"
 
 #include <cstddef>
 #include <string>
@@ -13,19 +13,19 @@ struct Notification {
     std::string link;
 };
 
-// The notifications answer of the service, parsed once and read one notification at a time,
-// so that a poll shows what it has read before a broken notification stops it. The list is
-// the answer's first item, taken by position. Kept free of Qt so that the fuzz target reads
-// answers exactly as the poll does.
+// The notifications answer of the service, checked once and read one notification at a time,
+// so that a poll shows what it has read before a broken notification stops it, and a large
+// answer takes little more memory than its text. The list is the answer's first item, taken
+// by position. Kept free of Qt so that the fuzz target reads answers exactly as the poll does.
 class NotificationsAnswer {
 public:
     // Fails with kind "EJSONParser" for text that is not JSON.
-    explicit NotificationsAnswer(const std::string& answer);
+    explicit NotificationsAnswer(std::string answer);
     NotificationsAnswer(const NotificationsAnswer&) = delete;
     NotificationsAnswer& operator=(const NotificationsAnswer&) = delete;
 
     // 0 when the answer has no item or its first item has none.
-    std::size_t Count() const { return count_; }
+    std::size_t Count() const { return list_.Count(); }
 
     // Fails with kind "EJSON" when a required member is missing or has no text form:
     // "id", "updated_at", "data" with "message" and "link". The sender's name is optional; a
@@ -33,7 +33,6 @@ public:
     Notification At(std::size_t index) const;
 
 private:
-    boost::json::value document_;
-    const boost::json::value* list_ = nullptr;
-    std::size_t count_ = 0;
+    std::string answer_;
+    Projectapi::Json::FirstItemOutline list_;
 };

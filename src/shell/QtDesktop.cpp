@@ -45,5 +45,10 @@ void QtDesktop::Terminate() {
     terminated_ = true;
     for (QMessageBox* box : openBoxes_)
         box->reject();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [this] { QCoreApplication::exit(exitStatus_); }, Qt::QueuedConnection);
+}
+
+void QtDesktop::SetExitStatus(int status) {
+    exitStatus_ = status;
 }

@@ -15,6 +15,11 @@ public:
     void OpenUrl(const std::string& address) override;
     void Terminate() override;
 
+    void SetExitStatus(int status) override;
+
+    // The status the program ends with.
+    int ExitStatus() const { return exitStatus_; }
+
     // The program was asked to end, possibly before its message loop has run.
     bool Terminated() const { return terminated_; }
 
@@ -24,4 +29,5 @@ private:
 
     std::vector<QMessageBox*> openBoxes_;
     bool terminated_ = false;
+    int exitStatus_ = 0;
 };

@@ -587,10 +587,10 @@ void TFormTrayIcon::Timer1Timer() {
 }
 
 void TFormTrayIcon::GetNotifications(const std::string& key) {
-    const std::string answer = Projectapi::ApiGetNotifications(key);
+    std::string answer = Projectapi::ApiGetNotifications(key);
     if (answer == "none")
         return;
-    const NotificationsAnswer notifications(answer);
+    const NotificationsAnswer notifications(std::move(answer));
     if (notifications.Count() == 0)
         return;
     BalloonHint = "Neue Nachrichten: " + std::to_string(notifications.Count());

@@ -18,6 +18,10 @@ constexpr int kTickMs = 1000;
 constexpr int kIdColumnWidth = 37;
 constexpr int kNameColumnWidth = 454;
 constexpr int kSmallestFontPixels = 6;
+// How an import run ends, for the exporting program that started it.
+constexpr int kExitImported = 0;
+constexpr int kExitUploadFailed = 1;
+constexpr int kExitCancelled = 2;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -101,6 +105,8 @@ void TFormXMLUpload::SetVersion(const std::string& version) {
 
 void TFormXMLUpload::SetXMLFilename(const std::string& path) {
     XMLFilename = path;
+    // From now until an upload has ended, however the program ends counts as cancelled.
+    desktop_.SetExitStatus(kExitCancelled);
 }
 
 void TFormXMLUpload::QueryProjects() {
@@ -177,10 +183,12 @@ void TFormXMLUpload::XMLSendFile(bool open) {
     const std::string companyId = idCell ? idCell->text().toStdString() : std::string();
     ResultLink = Projectapi::ApiUploadFile(ApiKey, companyId, XMLFilename);
     if (ResultLink != "none") {
+        desktop_.SetExitStatus(kExitImported);
         TimerClose->SetEnabled(true);
         if (open)
             platform::OpenWebAddress(desktop_, ResultLink);
     } else {
+        desktop_.SetExitStatus(kExitUploadFailed);
         desktop_.ShowMessage("Datei konnte nicht übertragen oder verabeitet werden.");
         desktop_.Terminate();
     }

@@ -151,6 +151,14 @@ protected:
     std::optional<pid_t> relocated_;
 };
 
+// The sandbox's companies as the upload dialog lists them: id and name.
+std::vector<std::pair<std::string, std::string>> SeededCompanyRows() {
+    std::vector<std::pair<std::string, std::string>> companies;
+    for (const auto& company : SandboxService::SeededCompanies())
+        companies.emplace_back(std::to_string(company.id), company.name);
+    return companies;
+}
+
 std::vector<std::string> SeededIds() {
     std::vector<std::string> ids;
     for (const auto& notification : SandboxService::SeededNotifications())
@@ -253,9 +261,7 @@ TEST_F(DesktopTest, ImportRunUploadsTheFileToTheChosenCompanyAndEnds) {
     const auto dialog = WaitForWindow(program.Pid(), kUploadDialogTitle);
     ASSERT_TRUE(dialog) << "the upload dialog did not list the companies";
 
-    std::vector<std::pair<std::string, std::string>> companies;
-    for (const auto& company : SandboxService::SeededCompanies())
-        companies.emplace_back(std::to_string(company.id), company.name);
+    const auto companies = SeededCompanyRows();
     const auto layout = UploadDialogLayout::Of(companies);
     // The last company is preselected; the user chooses the first.
     Screen().ClickIn(*dialog, layout.nameCells.front());
@@ -271,6 +277,25 @@ TEST_F(DesktopTest, ImportRunUploadsTheFileToTheChosenCompanyAndEnds) {
     const auto status = program.WaitForExit(30s);
     ASSERT_TRUE(status) << "the program did not end after the upload";
     EXPECT_EQ(*status, 0);
+}
+
+// The exporting program that started the import learns from the exit status that the user
+// cancelled it.
+TEST_F(DesktopTest, ImportRunCancelledWithAbbrechenEndsWithStatusTwo) {
+    StoreUsableKey();
+    const auto file = run_ / "Lager Süd.xml";
+    std::ofstream(file, std::ios::binary) << "<projekt name=\"Lager Süd\"/>\n";
+
+    ChildProcess& program = StartProgram(ProgramUnderTest(), {"-tevraxml", file.string()});
+    const auto dialog = WaitForWindow(program.Pid(), kUploadDialogTitle);
+    ASSERT_TRUE(dialog) << "the upload dialog did not list the companies";
+    const auto companies = SeededCompanyRows();
+    Screen().ClickIn(*dialog, UploadDialogLayout::Of(companies).cancel);
+
+    const auto status = program.WaitForExit(30s);
+    ASSERT_TRUE(status) << "the program did not end after \"Abbrechen\"";
+    EXPECT_EQ(*status, 2);
+    EXPECT_TRUE(Service().Uploads().empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -55,12 +56,15 @@ UploadDialogLayout UploadDialogLayout::Of(const std::vector<std::pair<std::strin
         dialog.StringGrid1->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(id)));
         dialog.StringGrid1->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(name)));
     }
+    // As once the companies are listed: the bottom row's buttons take the label's room.
+    dialog.LabelLoading->hide();
     LayOut(dialog);
     UploadDialogLayout layout;
     layout.size = dialog.size();
     for (int row = 0; row < static_cast<int>(companies.size()); ++row)
         layout.nameCells.push_back(CellCenter(dialog.StringGrid1, row, 1, &dialog));
     layout.ok = Center(dialog.ButtonOK, &dialog);
+    layout.cancel = Center(dialog.ButtonCancel, &dialog);
     return layout;
 }
 

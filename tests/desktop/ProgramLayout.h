@@ -25,6 +25,7 @@ struct UploadDialogLayout {
     QSize size;
     std::vector<QPoint> nameCells; // one per company row
     QPoint ok;
+    QPoint cancel;
 
     static UploadDialogLayout Of(const std::vector<std::pair<std::string, std::string>>& companies);
 };

@@ -33,9 +33,21 @@ QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
+struct ImportName {
+    const char* name;
+    std::string fileName;
+    std::string sentName; // in the part header
+};
+
+void PrintTo(const ImportName& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ImportRunProcess : public testing::TestWithParam<ImportName> {};
+
 // The installed program started by an exporting program: "taskvale-zaza -tevraxml FILE",
 // with the key in settings.ini beside it and one company to import into.
-TEST(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
+TEST_P(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
     TlsTestServer server;
     std::mutex timesMutex; // the answers run on the server's thread
     std::optional<Clock::time_point> companiesAsked, uploadAnswered;
@@ -55,7 +67,7 @@ TEST(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
     fs::create_directories(program.parent_path());
     fs::copy_file(TASKVALE_EXECUTABLE, program);
     WriteFile(program.parent_path() / "settings.ini", "[Anwender]\nAPI=" + kApiKey + "\n");
-    const fs::path importFile = folder / "Export" / "Projekt.velta";
+    const fs::path importFile = folder / "Export" / GetParam().fileName;
     WriteFile(importFile, kImportBytes);
     const fs::path runtime = folder / "runtime";
     fs::create_directories(runtime);
@@ -72,7 +84,13 @@ TEST(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
 
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(Q(program), {"-tevraxml", Q(importFile)});
+    // Started through a shell script that holds the path's bytes as they are, whatever their
+    // encoding: QProcess would pass its arguments through QString.
+    const fs::path starter = folder / "start-import.sh";
+    WriteFile(starter,
+              "#!/bin/sh\nexec '" + program.string() + "' -tevraxml '" + importFile.string() + "'\n");
+    fs::permissions(starter, fs::perms::owner_all);
+    process.start(Q(starter), {});
     ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
     // Far beyond the five seconds of countdown and four of closing: only a program that
     // hangs (a message box nobody closes) gets here.
@@ -95,7 +113,7 @@ TEST(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
                               kApiKey + " HTTP/1.1\r\n",
                           0),
         0u);
-    EXPECT_NE(requests[1].find("filename=\"Projekt.velta\"\r\n"), std::string::npos);
+    EXPECT_NE(requests[1].find("filename=\"" + GetParam().sentName + "\"\r\n"), std::string::npos);
     EXPECT_NE(requests[1].find("\r\n\r\n" + kImportBytes + "\r\n--"), std::string::npos)
         << "the file's exact bytes";
 
@@ -105,5 +123,16 @@ TEST(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
               << " ms after the company request (countdown of five ticks); exit "
               << MillisecondsBetween(*uploadAnswered, endedAt) << " ms after the upload (four ticks)\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , ImportRunProcess,
+    testing::Values(ImportName{"Utf8Name", "Projekt.velta", "Projekt.velta"},
+                    // A Latin-1 name from an older exporting program: read by its real name.
+                    ImportName{"NameNotInUtf8",
+                               "Projekt Br\xFC"
+                               "cke.velta",
+                               "Projekt Br\xEF\xBF\xBD"
+                               "cke.velta"}),
+    [](const testing::TestParamInfo<ImportName>& info) { return std::string(info.param.name); });
 
 } // namespace

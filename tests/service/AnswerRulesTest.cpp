@@ -194,15 +194,37 @@ TEST_F(ServiceTest, UploadFailsWhenTheFileChangesWhileItIsSent) {
     // Larger than what the sockets between client and server can hold, so the change lands
     // while the file is still being read.
     constexpr std::uintmax_t size = 32 * 1024 * 1024;
-    const std::vector<std::pair<const char*, std::uintmax_t>> changes = {{"shrinks", 1024},
-                                                                         {"grows", size + 1}};
-    for (const auto& [name, newSize] : changes) {
+    using Change = std::function<void(const std::string& path)>;
+    const auto resize = [](std::uintmax_t newSize) -> Change {
+        return [newSize](const std::string& path) { std::filesystem::resize_file(path, newSize); };
+    };
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"shrinks", resize(1024)},
+        {"grows", resize(size + 1)},
+        {"rewritten in place, same size",
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(size / 2);
+             file << "changed";
+         }},
+        {"replaced by a file of the same size",
+         [](const std::string& path) {
+             const std::string other = path + ".new";
+             std::ofstream(other, std::ios::binary).close();
+             std::filesystem::resize_file(other, size);
+             std::filesystem::rename(other, path);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
         shown.clear();
         const std::string path = WriteFile("big.bin", "");
         std::filesystem::resize_file(path, size);
+        // An old modification time, so that any write shows in it.
+        std::filesystem::last_write_time(path,
+                                         std::filesystem::last_write_time(path) - std::chrono::hours(1));
         server.KeepBodies(false);
-        server.OnRequestHead([path, newSize = newSize] { std::filesystem::resize_file(path, newSize); });
+        server.OnRequestHead([path, change = change] { change(path); });
 
         EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
         EXPECT_EQ(shown, std::vector<std::string>{

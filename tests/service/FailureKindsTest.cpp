@@ -19,6 +19,8 @@ unsigned short ClosedPort() {
 }
 
 const std::string kAsnar = "File handling error occurred at ASNAR. Details: ";
+const std::string kTooLarge = "EHTTPClient/Answer too large: more than 33554432 bytes";
+constexpr std::size_t kSixteenMiB = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -46,6 +48,21 @@ TEST_F(ServiceTest, AnswerFailuresAreReportedWithKindAndMessage) {
          "EHTTPClient/Error reading data from socket"},
         {"chunked body cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
          "EHTTPClient/Error reading data from socket"},
+        // Answers over 32 MiB are refused, whatever frames them; one at the bound is read.
+        {"declared length over the bound", "HTTP/1.1 200 OK\r\nContent-Length: 33554433\r\n\r\nabc",
+         kTooLarge},
+        {"declared length at the bound", "HTTP/1.1 200 OK\r\nContent-Length: 33554432\r\n\r\nabc",
+         "EHTTPClient/Error reading data from socket"},
+        {"chunk over the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2000001\r\nabc",
+         kTooLarge},
+        {"chunk at the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2000000\r\nabc",
+         "EHTTPClient/Error reading data from socket"},
+        {"chunks adding up over the bound",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000000\r\n" + std::string(kSixteenMiB, 'x') +
+             "\r\n1000001\r\n",
+         kTooLarge},
+        {"until the server closes, over the bound",
+         "HTTP/1.1 200 OK\r\n\r\n" + std::string(2 * kSixteenMiB + 1, 'x'), kTooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,10 +106,10 @@ TEST_F(ServiceTest, ConnectionFailuresNameTheHostAndPort) {
 TEST_F(ServiceTest, SilentServersAreBounded) {
     // Only the bound under test is short, so a slow handshake on a busy machine cannot pass
     // for the failure that is expected.
-    SetRequestTimeoutsForTesting({200ms, kNoProgressTimeout});
+    SetRequestBoundsForTesting({.connect = 200ms});
     server.StallBeforeHandshake();
     ApiMarkRead("Key123abc", "7");
-    SetRequestTimeoutsForTesting({kConnectTimeout, 200ms});
+    SetRequestBoundsForTesting({.noProgress = 200ms});
     server.StallAfterRequest();
     ApiMarkRead("Key123abc", "7");
     EXPECT_EQ(shown,
@@ -106,6 +123,90 @@ TEST_F(ServiceTest, SilentServersAreBounded) {
     EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
     EXPECT_EQ(shown.back(),
               "http handling error occurred on ASF. Details: EHTTPClient/Error reading data from socket");
+}
+
+TEST_F(ServiceTest, HostileServicesAreBounded) {
+    using Pace = TlsTestServer::Pace;
+    const std::string companies = Answer("200 OK", R"({"data":[{"id":12,"name":"Alpha"}]})");
+    const std::string imported =
+        Answer("201 Created", R"({"company_id":3,"links":{"web":{"self":"https://x/p/9"}}})");
+    const std::string slowlyCut = "EHTTPClient/Error reading data from socket";
+    const std::string path = WriteFile("project.xml", "<project/>");
+    const auto companyNames = [] {
+        std::string names;
+        for (const auto& [id, name] : ApiGetCompanies("Key123abc"))
+            names += name;
+        return names;
+    };
+    const auto upload = [path] { return ApiUploadFile("Key123abc", "3", path); };
+    struct Case {
+        const char* name;
+        RequestBounds bounds;
+        std::string answer;
+        Pace pace;
+        std::function<std::string()> call;
+        std::string result;
+        std::vector<std::string> shown;
+        bool clientLeftFirst; // hung up before the server had sent all or stopped lingering
+    };
+    const std::vector<Case> cases = {
+        // Every byte is progress; only the bound on the whole request cuts the drip.
+        {"a byte at a time",
+         {.noProgress = 1s, .wholeRequest = 2s},
+         companies,
+         {.dripEvery = 100ms},
+         companyNames,
+         "",
+         {"File handling error occurred at AGPL. Details: " + slowlyCut},
+         true},
+        {"import answered after a long silence",
+         {.noProgress = 200ms, .uploadAnswer = 30s},
+         imported,
+         {.delay = 1s},
+         upload,
+         "https://x/p/9",
+         {},
+         false},
+        {"import answer beyond its bound",
+         {.noProgress = 200ms, .uploadAnswer = 500ms},
+         imported,
+         {.delay = 30s},
+         upload,
+         "none",
+         {"http handling error occurred on ASF. Details: " + slowlyCut},
+         true},
+        // The answer is complete by its framing; the client neither waits for the server's TLS
+        // close nor lets the idle connection hold it.
+        {"server keeps a length-framed answer's connection",
+         {},
+         companies,
+         {.linger = 30s},
+         companyNames,
+         "Alpha",
+         {},
+         true},
+        {"server keeps a chunked answer's connection",
+         {},
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n5\r\n{\"a\":\r\n1b\r\n[{\"id\":12,\"name\":\"Alpha\"}]}\r\n0\r\n\r\n",
+         {.linger = 30s},
+         companyNames,
+         "Alpha",
+         {},
+         true},
+    };
+    std::size_t served = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        SetRequestBoundsForTesting(c.bounds);
+        server.Respond(c.answer, c.pace);
+        const std::size_t earlyBefore = server.EarlyHangUps();
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(shown, c.shown);
+        server.AwaitServed(++served);
+        EXPECT_EQ(server.EarlyHangUps() - earlyBefore, c.clientLeftFirst ? 1u : 0u);
+    }
 }
 
 TEST_F(ServiceTest, StatusCodeIsZeroUntilAnAnswerArrives) {

@@ -51,3 +51,47 @@ TEST(JsonValueTest, ItemsFollowTheOrderOfTheText) {
         EXPECT_FALSE(failure.message().empty());
     }
 }
+
+TEST(JsonValueTest, OutlineFindsTheItemsOfTheFirstItemAsTheParsedDocumentHoldsThem) {
+    for (const char* text : {
+             R"({"data":[{"id":1},{"id":2,"data":{"message":"x"}}],"meta":{}})",
+             " \r\n\t{ \"data\" : [ 1 , \"two\" ,\n[3, [4]] , {\"five\" : 5} , null , true , -6.5e+3 ] } \n",
+             R"({"data":["]}\"{[","\\",{"a\"]":"}\\\""}, "\u005d"]})",
+             R"({"list":{"a":{"id":1},"b":[],"c":"z"},"data":[9]})",
+             R"([[1,2],[3]])",
+             R"({"data":[]})",
+             R"({"data":{}})",
+             R"({"data":"text"})",
+             R"({"data":12})",
+             R"({})",
+             R"([])",
+             R"("scalar")",
+             "7",
+         }) {
+        SCOPED_TRACE(text);
+        const boost::json::value document = Json::Parse(text);
+        const Json::FirstItemOutline outline(text);
+        const std::size_t expected =
+            Json::ItemCount(document) > 0 ? Json::ItemCount(Json::Item(document, 0)) : 0;
+        ASSERT_EQ(outline.Count(), expected);
+        for (std::size_t i = 0; i < expected; ++i)
+            EXPECT_EQ(Json::Parse(outline.ItemText(i)), Json::Item(Json::Item(document, 0), i)) << i;
+    }
+
+    for (const char* broken : {"", "{\"data\":[1,2]", "{\"data\":[1]} x", "[1,]", "{\"a\" 1}", "nul"}) {
+        SCOPED_TRACE(broken);
+        std::string parserMessage;
+        try {
+            Json::Parse(broken);
+        } catch (const ServiceError& failure) {
+            parserMessage = failure.message();
+        }
+        try {
+            Json::FirstItemOutline outline(broken);
+            ADD_FAILURE() << "accepted";
+        } catch (const ServiceError& failure) {
+            EXPECT_EQ(failure.kind(), "EJSONParser");
+            EXPECT_EQ(failure.message(), parserMessage);
+        }
+    }
+}

@@ -66,6 +66,12 @@ TEST_F(ServiceTest, UploadSendsTheMultipartBodyByteForByte) {
         {"binary content", "project.xml", std::string("<p>\0\r\n--\xFF</p>", 13), "project.xml"},
         {"empty file", "empty.xml", "", "empty.xml"},
         {"quote, CR and LF in the name", "a\"b\rc\nd \xC3\xA4.xml", "x", "a%22b%0Dc%0Ad \xC3\xA4.xml"},
+        // Only "/" separates folders on POSIX.
+        {"backslash and colon in the name", "a\\b:c.velta", "x", "a\\b:c.velta"},
+        // Read by its real name, sent as UTF-8 with each stray byte replaced by U+FFFD.
+        {"name not in UTF-8", "P\xE4 \xC3\xA4 \xC0\xAF \xED\xA0\x80 \xF0\x9F\x98.velta", "bytes",
+         "P\xEF\xBF\xBD \xC3\xA4 \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.velta"},
     };
     server.RespondWith([](const std::string&) { return Answer("200 OK", "{}"); });
     for (const auto& c : cases) {

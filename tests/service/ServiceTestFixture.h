@@ -25,7 +25,7 @@ protected:
     }
 
     void TearDown() override {
-        Projectapi::SetRequestTimeoutsForTesting({});
+        Projectapi::SetRequestBoundsForTesting({});
         unsetenv("TASKVALE_SERVICE_URL");
         std::filesystem::remove_all(folder);
     }

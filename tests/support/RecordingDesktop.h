@@ -21,12 +21,14 @@ public:
     void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
     void OpenUrl(const std::string& address) override { openedUrls.push_back(address); }
     void Terminate() override { ++terminations; }
+    void SetExitStatus(int status) override { exitStatus = status; }
 
     std::vector<std::string> messages;
     std::vector<std::string> errorReports;
     std::vector<int> pauses;
     std::vector<std::string> openedUrls;
     int terminations = 0;
+    int exitStatus = 0;
     bool goOnAfterError = true;
     std::function<void(const std::string&)> onMessage;
 };

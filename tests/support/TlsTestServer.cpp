@@ -41,11 +41,40 @@ std::uint64_t ContentLength(const std::string& head) {
     return at == std::string::npos ? 0 : std::stoull(head.substr(at + 17));
 }
 
-// Waits, without reading, until the peer has gone or the server stops.
-void WaitForHangUp(int fd, const std::atomic<bool>& stopping) {
+// Waits, without reading, until the peer has gone, the server stops or `limit` has passed;
+// true when the peer has gone.
+bool WaitForHangUp(int fd, const std::atomic<bool>& stopping,
+                   std::chrono::milliseconds limit = std::chrono::hours(24)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
     pollfd watch{fd, POLLRDHUP, 0};
-    while (!stopping && ::poll(&watch, 1, 50) == 0) {
+    while (!stopping && std::chrono::steady_clock::now() < end) {
+        if (::poll(&watch, 1, 50) != 0)
+            return true;
     }
+    return false;
+}
+
+// Sends the answer at the pace given; true when the client hung up before the answer was sent or
+// the lingering ended.
+bool SendAnswer(ssl::stream<tcp::socket>& stream, int fd, const std::string& answer,
+                const TlsTestServer::Pace& pace, const std::atomic<bool>& stopping) {
+    if (pace.delay.count() > 0 && WaitForHangUp(fd, stopping, pace.delay))
+        return true;
+    error_code ec;
+    if (pace.dripEvery.count() > 0) {
+        for (std::size_t i = 0; i < answer.size() && !ec && !stopping; ++i) {
+            if (i > 0 && WaitForHangUp(fd, stopping, pace.dripEvery))
+                ec = asio::error::connection_reset;
+            else
+                asio::write(stream, asio::buffer(answer.data() + i, 1), ec);
+        }
+    } else {
+        asio::write(stream, asio::buffer(answer), ec);
+    }
+    if (ec || (pace.linger.count() > 0 && WaitForHangUp(fd, stopping, pace.linger)))
+        return true;
+    stream.shutdown(ec);
+    return false;
 }
 
 } // namespace
@@ -89,7 +118,11 @@ TlsTestServer::~TlsTestServer() {
 }
 
 void TlsTestServer::Respond(std::string rawAnswer) {
-    Enqueue({Behaviour::Answer, std::move(rawAnswer)});
+    Respond(std::move(rawAnswer), Pace{});
+}
+
+void TlsTestServer::Respond(std::string rawAnswer, Pace pace) {
+    Enqueue({Behaviour::Answer, std::move(rawAnswer), pace});
 }
 
 void TlsTestServer::RespondWith(std::function<std::string(const std::string&)> answer) {
@@ -98,13 +131,13 @@ void TlsTestServer::RespondWith(std::function<std::string(const std::string&)> a
 }
 
 void TlsTestServer::StallBeforeHandshake() {
-    Enqueue({Behaviour::StallBeforeHandshake, {}});
+    Enqueue({Behaviour::StallBeforeHandshake, {}, {}});
 }
 void TlsTestServer::StallAfterRequest() {
-    Enqueue({Behaviour::StallAfterRequest, {}});
+    Enqueue({Behaviour::StallAfterRequest, {}, {}});
 }
 void TlsTestServer::StallReadingBody() {
-    Enqueue({Behaviour::StallReadingBody, {}});
+    Enqueue({Behaviour::StallReadingBody, {}, {}});
 }
 
 void TlsTestServer::OnRequestHead(std::function<void()> action) {
@@ -135,6 +168,16 @@ std::uint64_t TlsTestServer::BodyBytes() const {
     return bodyBytes_;
 }
 
+void TlsTestServer::AwaitServed(std::size_t count) const {
+    std::unique_lock lock(mutex_);
+    servedChanged_.wait(lock, [&] { return served_ >= count; });
+}
+
+std::size_t TlsTestServer::EarlyHangUps() const {
+    std::lock_guard lock(mutex_);
+    return earlyHangUps_;
+}
+
 void TlsTestServer::Enqueue(Reply reply) {
     std::lock_guard lock(mutex_);
     replies_.push_back(std::move(reply));
@@ -156,80 +199,88 @@ void TlsTestServer::Serve() {
         impl_->acceptor.accept(socket, ec);
         if (ec)
             continue;
-        const int fd = socket.native_handle();
-        impl_->SetConnection(fd);
-        const Reply reply = NextReply();
-        std::vector<char> buffer(kReadSize);
-
-        if (reply.behaviour == Behaviour::StallBeforeHandshake) {
-            while (!stopping_ && socket.read_some(asio::buffer(buffer), ec) > 0) {
-            }
-            impl_->SetConnection(-1);
-            continue;
-        }
-
-        ssl::stream<tcp::socket> stream(std::move(socket), impl_->tls);
-        stream.handshake(ssl::stream_base::server, ec);
-        std::string request;
-        std::size_t headEnd = std::string::npos;
-        while (!ec && (headEnd = request.find("\r\n\r\n")) == std::string::npos) {
-            const std::size_t n = stream.read_some(asio::buffer(buffer), ec);
-            request.append(buffer.data(), n);
-        }
-        if (ec) {
-            impl_->SetConnection(-1);
-            continue;
-        }
-
-        std::function<void()> onHead;
-        bool keepBodies = true;
-        {
-            std::lock_guard lock(mutex_);
-            onHead = onRequestHead_;
-            keepBodies = keepBodies_;
-        }
-        if (onHead)
-            onHead();
-
-        const std::uint64_t bodyLength = ContentLength(request.substr(0, headEnd + 2));
-        std::uint64_t bodyReceived = request.size() - (headEnd + 4);
-        if (reply.behaviour != Behaviour::StallReadingBody) {
-            if (!keepBodies)
-                request.resize(headEnd + 4);
-            while (!ec && bodyReceived < bodyLength) {
-                const std::size_t n = stream.read_some(asio::buffer(buffer), ec);
-                bodyReceived += n;
-                if (keepBodies)
-                    request.append(buffer.data(), n);
-            }
-        }
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request);
-            bodyBytes_ += bodyReceived;
-        }
-
-        if (reply.behaviour == Behaviour::StallReadingBody) {
-            WaitForHangUp(fd, stopping_);
-        } else if (reply.behaviour == Behaviour::StallAfterRequest) {
-            while (!ec)
-                stream.read_some(asio::buffer(buffer), ec);
-        } else if (!ec) {
-            std::string answer;
-            if (reply.raw) {
-                answer = *reply.raw;
-            } else {
-                std::function<std::string(const std::string&)> respond;
-                {
-                    std::lock_guard lock(mutex_);
-                    respond = answer_;
-                }
-                answer = respond ? respond(request) : kNotFound;
-            }
-            asio::write(stream, asio::buffer(answer), ec);
-            if (!ec)
-                stream.shutdown(ec);
-        }
+        ServeConnection(std::move(socket));
         impl_->SetConnection(-1);
+        {
+            std::lock_guard lock(mutex_);
+            ++served_;
+        }
+        servedChanged_.notify_all();
+    }
+}
+
+void TlsTestServer::ServeConnection(tcp::socket socket) {
+    error_code ec;
+    const int fd = socket.native_handle();
+    impl_->SetConnection(fd);
+    const Reply reply = NextReply();
+    std::vector<char> buffer(kReadSize);
+
+    if (reply.behaviour == Behaviour::StallBeforeHandshake) {
+        while (!stopping_ && socket.read_some(asio::buffer(buffer), ec) > 0) {
+        }
+        return;
+    }
+
+    ssl::stream<tcp::socket> stream(std::move(socket), impl_->tls);
+    stream.handshake(ssl::stream_base::server, ec);
+    std::string request;
+    std::size_t headEnd = std::string::npos;
+    while (!ec && (headEnd = request.find("\r\n\r\n")) == std::string::npos) {
+        const std::size_t n = stream.read_some(asio::buffer(buffer), ec);
+        request.append(buffer.data(), n);
+    }
+    if (ec)
+        return;
+
+    std::function<void()> onHead;
+    bool keepBodies = true;
+    {
+        std::lock_guard lock(mutex_);
+        onHead = onRequestHead_;
+        keepBodies = keepBodies_;
+    }
+    if (onHead)
+        onHead();
+
+    const std::uint64_t bodyLength = ContentLength(request.substr(0, headEnd + 2));
+    std::uint64_t bodyReceived = request.size() - (headEnd + 4);
+    if (reply.behaviour != Behaviour::StallReadingBody) {
+        if (!keepBodies)
+            request.resize(headEnd + 4);
+        while (!ec && bodyReceived < bodyLength) {
+            const std::size_t n = stream.read_some(asio::buffer(buffer), ec);
+            bodyReceived += n;
+            if (keepBodies)
+                request.append(buffer.data(), n);
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        bodyBytes_ += bodyReceived;
+    }
+
+    if (reply.behaviour == Behaviour::StallReadingBody) {
+        WaitForHangUp(fd, stopping_);
+    } else if (reply.behaviour == Behaviour::StallAfterRequest) {
+        while (!ec)
+            stream.read_some(asio::buffer(buffer), ec);
+    } else if (!ec) {
+        std::string answer;
+        if (reply.raw) {
+            answer = *reply.raw;
+        } else {
+            std::function<std::string(const std::string&)> respond;
+            {
+                std::lock_guard lock(mutex_);
+                respond = answer_;
+            }
+            answer = respond ? respond(request) : kNotFound;
+        }
+        if (SendAnswer(stream, fd, answer, reply.pace, stopping_)) {
+            std::lock_guard lock(mutex_);
+            ++earlyHangUps_;
+        }
     }
 }

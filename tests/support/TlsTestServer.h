@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
 
 // An HTTPS server on 127.0.0.1 (port chosen by the system) for tests and benchmarks. It serves
 // one connection at a time on its own thread, records each request's raw bytes and answers with
@@ -30,9 +34,19 @@ public:
     TlsTestServer(const TlsTestServer&) = delete;
     TlsTestServer& operator=(const TlsTestServer&) = delete;
 
+    // How a scripted answer is sent: after a delay, a byte at a time, or followed by an idle
+    // connection that the server keeps open (no close_notify) until the client hangs up or the
+    // lingering ends.
+    struct Pace {
+        std::chrono::milliseconds delay{0};
+        std::chrono::milliseconds dripEvery{0};
+        std::chrono::milliseconds linger{0};
+    };
+
     // Scripted replies are used one per connection, in order. Once they are used up, the
     // function given to RespondWith answers, or else "404 Not Found".
     void Respond(std::string rawAnswer);
+    void Respond(std::string rawAnswer, Pace pace);
     void RespondWith(std::function<std::string(const std::string& request)> answer);
     // The next connection is accepted and then hears nothing, not even the TLS handshake.
     void StallBeforeHandshake();
@@ -52,18 +66,25 @@ public:
     const std::string& CaFile() const;
     std::vector<std::string> Requests() const;
     std::uint64_t BodyBytes() const;
+    // Blocks until `count` connections in all have been served to their end.
+    void AwaitServed(std::size_t count) const;
+    // Connections whose client hung up before the server had sent the whole answer or had ended
+    // its lingering.
+    std::size_t EarlyHangUps() const;
 
 private:
     enum class Behaviour { Answer, StallBeforeHandshake, StallAfterRequest, StallReadingBody };
     struct Reply {
         Behaviour behaviour = Behaviour::Answer;
         std::optional<std::string> raw; // none: RespondWith's function answers
+        Pace pace;
     };
     struct Impl;
 
     void Enqueue(Reply reply);
     Reply NextReply();
     void Serve();
+    void ServeConnection(boost::asio::ip::tcp::socket socket);
 
     std::unique_ptr<Impl> impl_;
     unsigned short port_ = 0;
@@ -74,6 +95,9 @@ private:
     bool keepBodies_ = true;
     std::vector<std::string> requests_;
     std::uint64_t bodyBytes_ = 0;
+    std::size_t served_ = 0;
+    std::size_t earlyHangUps_ = 0;
+    mutable std::condition_variable servedChanged_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -150,6 +150,7 @@ TEST_F(UploadDialog, OneCompanyCountsDownSendsAtTheFifthTickAndEnds) {
     EXPECT_EQ(desktop.terminations, 0);
     dialog.TimerCloseTimer();
     EXPECT_EQ(desktop.terminations, 1);
+    EXPECT_EQ(desktop.exitStatus, 0) << "a successful import ends with 0";
     EXPECT_TRUE(desktop.messages.empty());
 }
 
@@ -274,6 +275,7 @@ TEST_F(UploadDialog, FailedUploadShowsItsMessageThenEnds) {
               std::vector<std::string>{"Datei konnte nicht übertragen oder verabeitet werden."});
     EXPECT_EQ(terminationsWhenShown, 0) << "the program ends when the box is closed";
     EXPECT_EQ(desktop.terminations, 1);
+    EXPECT_EQ(desktop.exitStatus, 1) << "the exporting program learns that the upload failed";
     EXPECT_FALSE(dialog.TimerClose->Enabled());
     EXPECT_FALSE(dialog.ButtonOpenLink->isVisible());
 }
@@ -282,6 +284,7 @@ struct EscapeCase {
     const char* name;
     std::function<void(UploadDialog&)> reachPhase;
     std::size_t uploads;
+    int exitStatus; // 2: the import was cancelled
 };
 
 void PrintTo(const EscapeCase& c, std::ostream* out) {
@@ -299,24 +302,25 @@ TEST_P(EscapeKey, PressesAbbrechenAndEndsTheProgram) {
     EXPECT_EQ(desktop.terminations, 1);
     EXPECT_FALSE(dialog.TimerQuery->Enabled()) << "no confirmation tick may send afterwards";
     EXPECT_EQ(Uploads().size(), GetParam().uploads);
+    EXPECT_EQ(desktop.exitStatus, GetParam().exitStatus);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , EscapeKey,
-    testing::Values(EscapeCase{"WhileQuerying", [](UploadDialog&) {}, 0},
+    testing::Values(EscapeCase{"WhileQuerying", [](UploadDialog&) {}, 0, 2},
                     EscapeCase{"DuringTheConfirmationCountdown",
                                [](UploadDialog& test) {
                                    test.Query(Companies({{"12", "Brevant GmbH"}}));
                                    test.dialog.TimerQueryTimer();
                                },
-                               0},
+                               0, 2},
                     EscapeCase{"DuringTheClosingCountdown",
                                [](UploadDialog& test) {
                                    test.Query(Companies({{"12", "Brevant GmbH"}, {"13", "Zweite"}}));
                                    test.dialog.ButtonOK->click();
                                    test.dialog.TimerCloseTimer();
                                },
-                               1}),
+                               1, 0}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 class ReturnKey : public UploadDialog, public testing::WithParamInterface<ButtonKey> {

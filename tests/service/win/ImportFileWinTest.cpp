@@ -81,6 +81,17 @@ TEST_F(ImportFileWin, MissingFileOrFolderIsEFOpenErrorNamingTheFullPath) {
     }
 }
 
+TEST_F(ImportFileWin, NameIsCutAtEachWindowsSeparator) {
+    fs::create_directories(folder / "Export");
+    std::ofstream(folder / "Export" / "Projekt.velta", std::ios::binary) << "<project/>";
+    for (const std::string& path :
+         {Utf8(folder) + "\\Export\\Projekt.velta", Utf8(folder) + "/Export/Projekt.velta"}) {
+        ImportFile file(path);
+        EXPECT_EQ(file.Name(), "Projekt.velta") << path;
+        EXPECT_FALSE(file.ChangedSinceOpened()) << path;
+    }
+}
+
 TEST(ExecutablePathWin, NamesThisRunningProgram) {
     const std::string path = Projectapi::ExecutablePath();
     const fs::path self(std::u8string(path.begin(), path.end()));

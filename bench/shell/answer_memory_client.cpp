@@ -1,0 +1,52 @@
+// One poll's reading of the notifications answer as a process of its own, so that its memory is
+// measured apart from the server's: the request (ApiGetNotifications) and the reading of every
+// notification, as the poll does it. Prints the body's size and the peak resident memory that
+// the reading added, in bytes.
+//   answer_memory_client KEY
+// The service that TASKVALE_SERVICE_URL names answers a small warm-up request first.
+#include "service/Projectapi.h"
+#include "shell/NotificationsAnswer.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// A field of /proc/self/status, in bytes.
+long long StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: answer_memory_client KEY\n";
+        return 2;
+    }
+    Projectapi::SetMessageBox([](const std::string& text) { std::cerr << text << '\n'; });
+    // Libraries, TLS and the allocator are warm; the peak is then reset to what is resident now.
+    Projectapi::ApiGetNotifications(argv[1]);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long long before = StatusBytes("VmRSS");
+
+    std::string answer = Projectapi::ApiGetNotifications(argv[1]);
+    const std::size_t bodyBytes = answer.size();
+    if (answer == "none")
+        return 1;
+    const NotificationsAnswer notifications(std::move(answer));
+    std::size_t textBytes = 0;
+    for (std::size_t i = 0; i < notifications.Count(); ++i)
+        textBytes += notifications.At(i).displayText.size();
+
+    const long long peak = StatusBytes("VmHWM");
+    std::printf("%zu %lld %zu %zu\n", bodyBytes, peak - before, notifications.Count(), textBytes);
+    return 0;
+}

@@ -83,10 +83,18 @@ window_origin() {
         t = $0; for (i = 1; i <= 6; i++) sub(/^[^ ]* /, "", t)
         if (index(t, title) == 1) { print $3, $4; exit } }'
 }
-# The centre of the first icon in the taskbar's notification area.
+# The centre of the icons in the taskbar's notification area, at its right end: Wine draws
+# them into the taskbar itself, so they are found on the screen, where anything but the
+# taskbar's plain background is an icon.
+tray_area=(80 16 1200 782) # width height left top
 tray_icon() {
-    windows | awk '$1 == 0 { inTaskbar = ($2 == "Shell_TrayWnd") }
-        inTaskbar && $1 == 1 && $2 != "Button" && $5 - $3 <= 40 { print int(($3 + $5) / 2), int(($4 + $6) / 2); exit }'
+    local box width height x y
+    box=$(import -window root png:- 2>/dev/null |
+        convert - -crop "${tray_area[0]}x${tray_area[1]}+${tray_area[2]}+${tray_area[3]}" +repage -trim \
+            -format '%w %h %X %Y' info: 2>/dev/null || true)
+    read -r width height x y <<<"$box"
+    ((${width:-0} > 4 && ${height:-0} > 4)) || return 0
+    echo $((tray_area[2] + x + width / 2)) $((tray_area[3] + y + height / 2))
 }
 has_tray_icon() { [[ -n $(tray_icon) ]]; }
 value_is() { [[ $(reg_value "$1" "$2") == "$3" ]]; }
@@ -130,17 +138,15 @@ run_key='Software\Microsoft\Windows\CurrentVersion\Run'
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Taskvale-Zaza'
 # Where the settings page's controls sit in the window's client area, below the menu bar.
 menu_bar=20
-autostart_box=(215 $((70 + 9 + menu_bar)))
 settings_ok=(653 $((112 + 12 + menu_bar)))
 
-# --- 1. First start: the key comes from settings.ini, OK stores it -------------------------
+# --- 1. First start: the key comes from settings.ini, OK stores it (with "Autostart", ticked
+# as the page comes up) -----------------------------------------------------------------
 printf '[Anwender]\r\nAPI=%s\r\n' "$key" >"$program_dir/settings.ini"
 wine64 "$program" </dev/null >"$runs/first-start.log" 2>&1 &
 check "first start shows the settings page" wait_for 90 has_window "Taskvale-Zaza 2.0.5"
 sleep 2
 shot settings-page
-click_in "Taskvale-Zaza 2.0.5" "${autostart_box[@]}"
-sleep 1
 click_in "Taskvale-Zaza 2.0.5" "${settings_ok[@]}"
 check "OK hides the settings page" wait_for 20 no_window "Taskvale-Zaza 2.0.5"
 check "the key is stored protected" value_starts "$settings" API-Key REG_BINARY
@@ -175,9 +181,9 @@ check "the upload dialog lists the companies" wait_for 60 has_window "VELTA Uplo
 check "the companies were asked for" wait_for 10 logged 'GET /api/v1/company.* 200'
 sleep 2
 shot upload-dialog
-click_in "VELTA Uploader" 200 40   # the first company's name
+click_in "VELTA Uploader" 250 65   # the first company's name
 sleep 0.5
-click_in "VELTA Uploader" 350 160  # "OK"
+click_in "VELTA Uploader" 418 172  # "OK"
 check "the file is uploaded" wait_for 30 logged 'POST /api/v1/project/import/store.* 201'
 check "the import run ends" wait_for 30 not_running "$import_run"
 

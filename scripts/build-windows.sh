@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-windows}
 started=$SECONDS
 
-prefix=$(bash "$root/scripts/build-windows-deps.sh" | tee /dev/stderr | sed -n 's/^prefix //p' | tail -1)
+prefix=$(bash "$root/scripts/build-windows-deps.sh" | tee -a /dev/stderr | sed -n 's/^prefix //p' | tail -1)
 [[ -d $prefix ]] || { echo "build-windows: no Windows libraries" >&2; exit 1; }
 
 cmake -S "$root" -B "$build_dir" -G Ninja \

@@ -14,7 +14,7 @@ source scripts/sandbox.sh
 export BUILD_DIR=${BUILD_DIR:-$root/build-deb}
 
 bash scripts/apt-install.sh lintian appstream desktop-file-utils dpkg-dev file
-package=$(bash scripts/package-deb.sh | tee /dev/stderr | tail -n 1)
+package=$(bash scripts/package-deb.sh | tee -a /dev/stderr | tail -n 1)
 name=taskvale-zaza
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi

@@ -1,5 +1,5 @@
 # The whole program cross-built for 64-bit Windows: the MinGW-w64 toolchain, with the
-# libraries that scripts/build-windows-deps.sh built from Debian's sources (static Qt and
+# libraries that scripts/windows/build-windows-deps.sh built from Debian's sources (static Qt and
 # OpenSSL) under TASKVALE_WINDOWS_DEPS, and the host's Qt tools for moc, uic and rcc.
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake)
 

@@ -65,7 +65,7 @@ if [[ -n $service ]]; then
 fi
 
 # The demo: the sandbox service and a profile of its own.
-source "$root/scripts/sandbox.sh"
+source "$root/scripts/lib/sandbox.bash"
 demo_key=$sandbox_demo_key
 profile=$build_dir/demo-profile
 rm -rf "$profile"

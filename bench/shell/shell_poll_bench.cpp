@@ -5,7 +5,7 @@
 #include "service/Projectapi.h"
 #include "shell/NotificationsAnswer.h"
 #include "support/TlsTestServer.h"
-#include "windows/uNotyList.h"
+#include "forms/uNotyList.h"
 
 #include <QApplication>
 #include <algorithm>

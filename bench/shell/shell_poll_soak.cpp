@@ -4,7 +4,7 @@
 #include "PollBenchWindow.h"
 
 #include "support/TlsTestServer.h"
-#include "windows/uNotyList.h"
+#include "forms/uNotyList.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,4 +1,4 @@
-# The Debian package, built by scripts/package-deb.sh: the program with its desktop entry,
+# The Debian package, built by scripts/debian/package-deb.sh: the program with its desktop entry,
 # icons, AppStream metainfo and manual page under /usr (CMAKE_INSTALL_PREFIX=/usr), and
 # the copyright and changelog files that every Debian package carries. dpkg-shlibdeps
 # computes Depends from the libraries the program links; the Qt platform plugins are

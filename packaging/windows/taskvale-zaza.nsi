@@ -1,5 +1,5 @@
 ; The per-user installer of Taskvale-Zaza for Windows, built on Linux with NSIS
-; (scripts/build-windows-installer.sh passes VERSION, EXE and OUTFILE). It needs no
+; (scripts/windows/build-windows-installer.sh passes VERSION, EXE and OUTFILE). It needs no
 ; administrator rights: the program goes to %LOCALAPPDATA%\Programs\Taskvale-Zaza, with a
 ; Start-menu entry and an uninstall entry of the current user. The uninstaller removes what
 ; the installer put there and the autostart value "Harbolt"; the user's settings stay, as

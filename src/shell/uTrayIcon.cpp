@@ -12,9 +12,9 @@
 #include "shell/NotificationsAnswer.h"
 #include "shell/TrayClick.h"
 #include "ui_uTrayIcon.h"
-#include "windows/XMLUploader.h"
-#include "windows/uLoadForm.h"
-#include "windows/uNotyList.h"
+#include "forms/XMLUploader.h"
+#include "forms/uLoadForm.h"
+#include "forms/uNotyList.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 
 #include "support/RecordingDesktop.h"
 #include "ui_uNotyList.h"
-#include "windows/XMLUploader.h"
-#include "windows/uNotyList.h"
+#include "forms/XMLUploader.h"
+#include "forms/uNotyList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "platform/Timer.h"
 #include "service/Projectapi.h"
 #include "support/TlsTestServer.h"
-#include "windows/XMLUploader.h"
-#include "windows/uLoadForm.h"
-#include "windows/uNotyList.h"
+#include "forms/XMLUploader.h"
+#include "forms/uLoadForm.h"
+#include "forms/uNotyList.h"
 
 #include <QLabel>
 #include <QPushButton>

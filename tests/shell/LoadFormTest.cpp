@@ -1,5 +1,5 @@
 #include "support/RecordingDesktop.h"
-#include "windows/uLoadForm.h"
+#include "forms/uLoadForm.h"
 
 #include <gtest/gtest.h>
 

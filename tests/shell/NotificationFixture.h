@@ -6,7 +6,7 @@
 #include "shell/TrayBalloon.h"
 #include "support/TlsTestServer.h"
 #include "ui_uNotyList.h"
-#include "windows/uNotyList.h"
+#include "forms/uNotyList.h"
 
 #include <cstdlib>
 #include <string>

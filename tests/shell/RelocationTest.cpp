@@ -3,7 +3,7 @@
 #include "platform/RelocatedCopyStart.h"
 #include "platform/Timer.h"
 #include "ui_uTrayIcon.h"
-#include "windows/uLoadForm.h"
+#include "forms/uLoadForm.h"
 
 #include <QLineEdit>
 #include <filesystem>

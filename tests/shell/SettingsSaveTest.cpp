@@ -3,7 +3,7 @@
 #include "platform/Timer.h"
 #include "support/ButtonKeys.h"
 #include "ui_uTrayIcon.h"
-#include "windows/uNotyList.h"
+#include "forms/uNotyList.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "service/Projectapi.h"
 #include "ui_uTrayIcon.h"
-#include "windows/XMLUploader.h"
-#include "windows/uLoadForm.h"
-#include "windows/uNotyList.h"
+#include "forms/XMLUploader.h"
+#include "forms/uLoadForm.h"
+#include "forms/uNotyList.h"
 
 #include <QAction>
 #include <QApplication>

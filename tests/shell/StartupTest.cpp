@@ -2,7 +2,7 @@
 
 #include "platform/Timer.h"
 #include "ui_uTrayIcon.h"
-#include "windows/uLoadForm.h"
+#include "forms/uLoadForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>

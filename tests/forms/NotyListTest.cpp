@@ -2,7 +2,7 @@
 #include "support/ButtonKeys.h"
 #include "support/RecordingDesktop.h"
 #include "ui_uNotyList.h"
-#include "windows/uNotyList.h"
+#include "forms/uNotyList.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -15,11 +15,11 @@
 #   --print-prefix   print the prefix for this recipe and exit, building nothing
 # The last line printed is "prefix <folder>".
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 started=$SECONDS
 jobs=${TASKVALE_JOBS:-$(nproc)}
 
-bash "$root/scripts/install-windows-tools.sh"
+bash "$root/scripts/windows/install-windows-tools.sh"
 bash "$root/scripts/apt-install.sh" dpkg-dev qt6-base-dev qt6-base-dev-tools perl make xz-utils
 
 toolchain=$root/cmake/mingw-w64-x86_64.cmake

@@ -1,4 +1,4 @@
-#include "windows/XMLUploader.h"
+#include "forms/XMLUploader.h"
 #include "platform/Timer.h"
 #include "service/Projectapi.h"
 #include "support/ButtonKeys.h"

@@ -1,9 +1,9 @@
-#include "windows/uNotyList.h"
+#include "forms/uNotyList.h"
 
 #include "platform/WebAddress.h"
 #include "service/Projectapi.h"
 #include "ui_uNotyList.h"
-#include "windows/NotifyGridRows.h"
+#include "forms/NotifyGridRows.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

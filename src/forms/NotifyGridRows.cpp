@@ -1,4 +1,4 @@
-#include "windows/NotifyGridRows.h"
+#include "forms/NotifyGridRows.h"
 
 namespace {
 const char* const kTitles[] = {"Datum", "Nachricht", "URL", "ID"};

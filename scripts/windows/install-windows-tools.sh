@@ -13,4 +13,4 @@ packages=(
     libboost1.81-dev
 )
 
-bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"
+bash "$(dirname "$0")/../apt-install.sh" "${packages[@]}"

@@ -1,4 +1,4 @@
-#include "windows/uLoadForm.h"
+#include "forms/uLoadForm.h"
 
 #include "platform/Desktop.h"
 #include "ui_uLoadForm.h"

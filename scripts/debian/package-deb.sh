@@ -5,7 +5,7 @@
 # stripped, and with Depends computed by dpkg-shlibdeps. Extra arguments go to the CMake
 # configure step, e.g. -DTASKVALE_SERVICE_URL=https://harbolt.example.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-deb}
 cd "$root"
 

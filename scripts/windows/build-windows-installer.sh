@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds the per-user Windows installer build-windows/Taskvale-Zaza-<version>-setup.exe with
-# NSIS from the cross-built program (scripts/build-windows.sh, run first when the program is
+# NSIS from the cross-built program (scripts/windows/build-windows.sh, run first when the program is
 # missing). The last line names the installer and its size.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-windows}
 
-bash "$root/scripts/install-windows-tools.sh"
+bash "$root/scripts/windows/install-windows-tools.sh"
 exe=$build_dir/taskvale-zaza.exe
 if [[ ! -f $exe ]]; then
-    BUILD_DIR=$build_dir bash "$root/scripts/build-windows.sh"
+    BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows.sh"
 fi
 version=$(sed -nE 's/^project\(TaskvaleZaza VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
 installer=$build_dir/Taskvale-Zaza-$version-setup.exe

@@ -6,7 +6,7 @@
 # the last line is "wine-e2e: N passed, N failed".
 #   --screenshots   also writes docs/windows-*.png
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-windows}
 linux_build=${LINUX_BUILD_DIR:-$root/build}
 screenshots=0
@@ -17,11 +17,11 @@ exe=$build_dir/taskvale-zaza.exe
 probe=$build_dir/tests/wine/wine_probe.exe
 installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe 2>/dev/null | head -1 || true)
 sandbox=$linux_build/tools/sandbox/harbolt-sandbox
-[[ -f $exe && -f $probe ]] || BUILD_DIR=$build_dir bash "$root/scripts/build-windows.sh"
-[[ -n $installer ]] || { BUILD_DIR=$build_dir bash "$root/scripts/build-windows-installer.sh"; installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe | head -1); }
+[[ -f $exe && -f $probe ]] || BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows.sh"
+[[ -n $installer ]] || { BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows-installer.sh"; installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe | head -1); }
 [[ -x $sandbox ]] || { bash "$root/scripts/install-deps.sh"; cmake -S "$root" -B "$linux_build" -G Ninja >/dev/null; cmake --build "$linux_build" --target harbolt-sandbox; }
 
-source "$root/scripts/wine-prefix.sh"
+source "$root/scripts/lib/wine-prefix.bash"
 runs=$scratch/runs
 mkdir -p "$runs"
 

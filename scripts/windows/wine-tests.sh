@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Cross-builds the program and its test suites for Windows (scripts/build-windows.sh) and
+# Cross-builds the program and its test suites for Windows (scripts/windows/build-windows.sh) and
 # runs the suites under Wine, in a throwaway prefix, against the real Windows APIs. The last
 # line is "windows: N passed, N failed"; the exit status is non-zero when a test failed or
 # nothing ran.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-windows}
 started=$SECONDS
 
-BUILD_DIR=$build_dir bash "$root/scripts/build-windows.sh"
+BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows.sh"
 echo "wine-tests: built after $((SECONDS - started)) s"
 
-source "$root/scripts/wine-prefix.sh"
+source "$root/scripts/lib/wine-prefix.bash"
 echo "wine-tests: Wine prefix ready after $((SECONDS - started)) s"
 
 status=0

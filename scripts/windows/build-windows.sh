@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the whole program for 64-bit Windows with MinGW-w64, with its test suites:
 # build-windows/taskvale-zaza.exe is one static, stripped file with the icon, the manifest
-# and the version resource inside. The libraries come from scripts/build-windows-deps.sh
+# and the version resource inside. The libraries come from scripts/windows/build-windows-deps.sh
 # (cached; the first run builds them from Debian's sources, which takes a while).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-windows}
 started=$SECONDS
 
-prefix=$(bash "$root/scripts/build-windows-deps.sh" | tee -a /dev/stderr | sed -n 's/^prefix //p' | tail -1)
+prefix=$(bash "$root/scripts/windows/build-windows-deps.sh" | tee -a /dev/stderr | sed -n 's/^prefix //p' | tail -1)
 [[ -d $prefix ]] || { echo "build-windows: no Windows libraries" >&2; exit 1; }
 
 cmake -S "$root" -B "$build_dir" -G Ninja \

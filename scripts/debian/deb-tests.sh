@@ -8,13 +8,13 @@
 #   4. apt-get remove leaves no file of the package behind.
 # The program is not left installed, whether the checks pass or fail.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-source scripts/sandbox.sh
+source scripts/lib/sandbox.bash
 export BUILD_DIR=${BUILD_DIR:-$root/build-deb}
 
 bash scripts/apt-install.sh lintian appstream desktop-file-utils dpkg-dev file
-package=$(bash scripts/package-deb.sh | tee -a /dev/stderr | tail -n 1)
+package=$(bash scripts/debian/package-deb.sh | tee -a /dev/stderr | tail -n 1)
 name=taskvale-zaza
 
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi

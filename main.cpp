@@ -1,8 +1,10 @@
 #include "shell/Application.h"
+#include "shell/StartUpController.h"
 #include "shell/uTrayIcon.h"
 
 int main(int argc, char* argv[]) {
     TaskvaleApplication application(argc, argv);
-    TFormTrayIcon FormTrayIcon(application.Services());
-    return application.Run(FormTrayIcon);
+    StartUpController program(application.Services());
+    program.FormCreate();
+    return application.Run(program.FormTrayIcon());
 }

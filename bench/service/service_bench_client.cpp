@@ -9,13 +9,16 @@
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    Projectapi::SetMessageBox([](const std::string& text) { std::cerr << text << '\n'; });
     std::string result = "none";
-    if (mode == "notifications" && argc == 3)
-        result = Projectapi::ApiGetNotifications(argv[2]);
-    else if (mode == "upload" && argc == 5)
-        result = Projectapi::ApiUploadFile(argv[2], argv[3], argv[4]);
-    else
+    if (mode == "notifications" && argc == 3) {
+        result = Projectapi::ApiGetNotifications(argv[2]).answer;
+    } else if (mode == "upload" && argc == 5) {
+        Projectapi::UploadReply reply = Projectapi::ApiUploadFile(argv[2], argv[3], argv[4]);
+        if (reply.message)
+            std::cerr << *reply.message << '\n';
+        result = reply.link;
+    } else {
         std::cerr << "usage: service_bench_client notifications KEY | upload KEY COMPANY FILE\n";
+    }
     return result == "none" ? 1 : 0;
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "platform/Autostart.h"
 #include "platform/DataProtection.h"
 #include "platform/SettingsStore.h"
 #include "platform/Timer.h"
+#include "service/ApiSession.h"
+#include "shell/NotificationPoll.h"
+#include "shell/StartUpController.h"
 #include "shell/uTrayIcon.h"
+#include "support/Controls.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
 
@@ -14,18 +19,20 @@
 // The real per-user store and data protection, with the desktop edges recorded.
 inline ShellServices RecordingServices(platform::DataProtection& protection, RecordingDesktop& desktop,
                                        RecordingLauncher& launcher, const std::string& executablePath) {
+    static const std::unique_ptr<platform::Autostart> autostart = platform::CreateUserAutostart();
     ShellServices services;
     services.openStore = [](platform::StoreAccess access) {
         return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
     };
     services.protection = &protection;
+    services.autostart = autostart.get();
     services.desktop = &desktop;
     services.launcher = &launcher;
     services.executablePath = executablePath;
     return services;
 }
 
-// The main window, started in a temporary home with recording desktop edges and balloons that
+// The tray program, started in a temporary home with recording desktop edges and balloons that
 // go nowhere; its timer is stopped so that only the benchmark polls.
 class PollBenchWindow {
 public:
@@ -36,14 +43,15 @@ public:
         ShellServices services =
             RecordingServices(*protection_, desktop, launcher_, (home / "taskvale-zaza").string());
         services.showBalloon = [](const Balloon&) {};
-        form = std::make_unique<TFormTrayIcon>(std::move(services));
-        form->Timer1->SetEnabled(false);
-        form->ApiKey = apiKey;
+        program = std::make_unique<StartUpController>(std::move(services));
+        program->FormCreate();
+        program->Poll().Timer1->SetEnabled(false);
+        program->Session().SetApiKey(apiKey);
     }
 
     TempFolder home;
     RecordingDesktop desktop;
-    std::unique_ptr<TFormTrayIcon> form;
+    std::unique_ptr<StartUpController> program;
 
 private:
     std::unique_ptr<platform::DataProtection> protection_;

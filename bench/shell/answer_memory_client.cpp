@@ -4,8 +4,8 @@
 // the reading added, in bytes.
 //   answer_memory_client KEY
 // The service that TASKVALE_SERVICE_URL names answers a small warm-up request first.
+#include "service/NotificationsAnswer.h"
 #include "service/Projectapi.h"
-#include "shell/NotificationsAnswer.h"
 
 #include <cstdio>
 #include <fstream>
@@ -31,13 +31,12 @@ int main(int argc, char** argv) {
         std::cerr << "usage: answer_memory_client KEY\n";
         return 2;
     }
-    Projectapi::SetMessageBox([](const std::string& text) { std::cerr << text << '\n'; });
     // Libraries, TLS and the allocator are warm; the peak is then reset to what is resident now.
     Projectapi::ApiGetNotifications(argv[1]);
     std::ofstream("/proc/self/clear_refs") << "5";
     const long long before = StatusBytes("VmRSS");
 
-    std::string answer = Projectapi::ApiGetNotifications(argv[1]);
+    std::string answer = Projectapi::ApiGetNotifications(argv[1]).answer;
     const std::size_t bodyBytes = answer.size();
     if (answer == "none")
         return 1;

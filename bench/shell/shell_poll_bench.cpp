@@ -2,10 +2,10 @@
 // beside the request alone and the reading of the answer alone. Prints medians only.
 #include "PollBenchWindow.h"
 
-#include "service/Projectapi.h"
-#include "shell/NotificationsAnswer.h"
-#include "support/TlsTestServer.h"
 #include "forms/uNotyList.h"
+#include "service/NotificationsAnswer.h"
+#include "service/Projectapi.h"
+#include "support/TlsTestServer.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -47,16 +47,18 @@ int main(int argc, char** argv) {
     std::vector<double> request, reading, poll;
     for (int round = 0; round < kRounds; ++round) {
         std::string answer;
-        request.push_back(
-            Milliseconds([&] { answer = Projectapi::ApiGetNotifications(window.form->ApiKey); }));
+        request.push_back(Milliseconds(
+            [&] { answer = Projectapi::ApiGetNotifications(window.program->Session().ApiKey()).answer; }));
         reading.push_back(Milliseconds([&] {
             const NotificationsAnswer notifications(answer);
             for (std::size_t i = 0; i < notifications.Count(); ++i)
                 (void)notifications.At(i);
         }));
-        poll.push_back(Milliseconds([&] { window.form->GetNotifications(window.form->ApiKey); }));
+        poll.push_back(Milliseconds(
+            [&] { window.program->Poll().GetNotifications(window.program->Session().ApiKey()); }));
         QCoreApplication::processEvents();
-        if (window.form->NotifyList->DataRowCount() != kNotifications) {
+        if (DataRows(*Find<QAbstractItemView>(*window.program->NotifyList(), "NotifyGrid")) !=
+            kNotifications) {
             std::fprintf(stderr, "shell_poll_bench: the poll did not fill the list\n");
             return 1;
         }

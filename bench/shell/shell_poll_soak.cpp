@@ -3,8 +3,8 @@
 // a child process so that what it records does not count here.
 #include "PollBenchWindow.h"
 
-#include "support/TlsTestServer.h"
 #include "forms/uNotyList.h"
+#include "support/TlsTestServer.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
 
     long after100 = 0;
     for (int poll = 1; poll <= kPolls; ++poll) {
-        window.form->Timer1Timer();
+        window.program->Poll().Timer1Timer();
         QCoreApplication::processEvents();
         if (poll == 100)
             after100 = ResidentKiB();
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
             std::printf("  after %5d polls: %6ld KiB resident\n", poll, ResidentKiB());
     }
     const long after10000 = ResidentKiB();
-    const int rows = window.form->NotifyList->DataRowCount();
+    const int rows = DataRows(*Find<QAbstractItemView>(*window.program->NotifyList(), "NotifyGrid"));
     const bool clean = window.desktop.errorReports.empty() && window.desktop.messages.empty() &&
                        rows == kNotificationsPerPoll;
 

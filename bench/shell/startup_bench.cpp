@@ -39,11 +39,13 @@ Run StartOnce(const std::string& executablePath, platform::DataProtection& prote
     RecordingLauncher launcher;
     const ShellServices services = RecordingServices(protection, desktop, launcher, executablePath);
     const auto start = std::chrono::steady_clock::now();
-    TFormTrayIcon form(services);
-    form.show();
+    StartUpController program(services);
+    program.FormCreate();
+    program.FormTrayIcon().show();
     QCoreApplication::processEvents();
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count(), static_cast<int>(desktop.pauses.size())};
+    return {std::chrono::duration<double, std::milli>(end - start).count(),
+            static_cast<int>(desktop.pauses.size())};
 }
 
 void Measure(const char* path, const std::string& executablePath, platform::DataProtection& protection) {
@@ -76,17 +78,20 @@ int main(int argc, char** argv) {
 
     Measure("first start (settings page):", executablePath, *protection);
     {
-        auto store = platform::OpenSettingsStore(platform::RootKey::CurrentUser, platform::StoreAccess::Write);
-        store->OpenKey(TFormTrayIcon::kSettingsKey, true);
-        store->WriteBinary("API-Key", protection->Protect("BenchKey0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH"));
+        auto store =
+            platform::OpenSettingsStore(platform::RootKey::CurrentUser, platform::StoreAccess::Write);
+        store->OpenKey(SettingsKeeper::kSettingsKey, true);
+        store->WriteBinary(
+            "API-Key", protection->Protect("BenchKey0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH"));
         store->WriteInteger("Tray_Interval", 5);
     }
     Measure("stored key (tray only):", executablePath, *protection);
 
     RecordingDesktop desktop;
     RecordingLauncher launcher;
-    TFormTrayIcon form(RecordingServices(*protection, desktop, launcher, executablePath));
-    form.show();
+    StartUpController program(RecordingServices(*protection, desktop, launcher, executablePath));
+    program.FormCreate();
+    program.FormTrayIcon().show();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
     std::printf("resident memory: %ld KiB with the application object, %ld KiB with the main window "

@@ -8,7 +8,8 @@ include(${PROJECT_SOURCE_DIR}/cmake/InstallGzipped.cmake)
 
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/taskvale-zaza)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${doc_dir})
-install_gzipped(${CMAKE_CURRENT_LIST_DIR}/changelog ${doc_dir})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+install_gzipped(${CMAKE_BINARY_DIR}/packaging/changelog ${doc_dir})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME taskvale-zaza)

@@ -12,14 +12,6 @@ cd "$root"
 bash scripts/install-deps.sh
 bash scripts/apt-install.sh dpkg-dev file
 
-version=$(sed -n 's/^project(TaskvaleZaza VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-changelog_version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
-if [[ $changelog_version != "$version" ]]; then
-    echo "package-deb: packaging/debian/changelog names version $changelog_version, the program is $version;" \
-        "add an entry for $version first" >&2
-    exit 1
-fi
-
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DTASKVALE_BUILD_TESTS=OFF \
@@ -27,6 +19,8 @@ cmake -S . -B "$build_dir" -G Ninja \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@" >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
 
+source scripts/lib/version.bash
+version=$(program_version "$build_dir")
 rm -f "$build_dir"/taskvale-zaza_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
 package=$(ls "$build_dir"/taskvale-zaza_"$version"_*.deb)

@@ -11,7 +11,8 @@ exe=$build_dir/taskvale-zaza.exe
 if [[ ! -f $exe ]]; then
     BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows.sh"
 fi
-version=$(sed -nE 's/^project\(TaskvaleZaza VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
+source "$root/scripts/lib/version.bash"
+version=$(program_version "$build_dir")
 installer=$build_dir/Taskvale-Zaza-$version-setup.exe
 
 makensis -V2 -DVERSION="$version" -DEXE="$exe" -DOUTFILE="$installer" \

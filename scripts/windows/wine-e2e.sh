@@ -21,6 +21,8 @@ sandbox=$linux_build/tools/sandbox/harbolt-sandbox
 [[ -n $installer ]] || { BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows-installer.sh"; installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe | head -1); }
 [[ -x $sandbox ]] || { bash "$root/scripts/install-deps.sh"; cmake -S "$root" -B "$linux_build" -G Ninja >/dev/null; cmake --build "$linux_build" --target harbolt-sandbox; }
 
+source "$root/scripts/lib/version.bash"
+version=$(program_version "$build_dir")
 source "$root/scripts/lib/wine-prefix.bash"
 runs=$scratch/runs
 mkdir -p "$runs"
@@ -144,11 +146,11 @@ settings_ok=(653 $((112 + 12 + menu_bar)))
 # as the page comes up) -----------------------------------------------------------------
 printf '[Anwender]\r\nAPI=%s\r\n' "$key" >"$program_dir/settings.ini"
 wine64 "$program" </dev/null >"$runs/first-start.log" 2>&1 &
-check "first start shows the settings page" wait_for 90 has_window "Taskvale-Zaza 2.0.5"
+check "first start shows the settings page" wait_for 90 has_window "Taskvale-Zaza $version"
 sleep 2
 shot settings-page
-click_in "Taskvale-Zaza 2.0.5" "${settings_ok[@]}"
-check "OK hides the settings page" wait_for 20 no_window "Taskvale-Zaza 2.0.5"
+click_in "Taskvale-Zaza $version" "${settings_ok[@]}"
+check "OK hides the settings page" wait_for 20 no_window "Taskvale-Zaza $version"
 check "the key is stored protected" value_starts "$settings" API-Key REG_BINARY
 check "\"executable\" holds the native path" value_is "$settings" executable "REG_SZ $program"
 check "the Run value holds the quoted native path" value_is "$run_key" Harbolt "REG_SZ \"$program\""
@@ -193,9 +195,9 @@ setup_dir="$home/Setup"
 mkdir -p "$setup_dir"
 cp "$exe" "$setup_dir/Taskvale-Setup$key.exe"
 wine64 "$(windows_path "$setup_dir/Taskvale-Setup$key.exe")" </dev/null >"$runs/relocation.log" 2>&1 &
-check "the settings page shows the key from the file name" wait_for 90 has_window "Taskvale-Zaza 2.0.5"
+check "the settings page shows the key from the file name" wait_for 90 has_window "Taskvale-Zaza $version"
 sleep 2
-click_in "Taskvale-Zaza 2.0.5" "${settings_ok[@]}"
+click_in "Taskvale-Zaza $version" "${settings_ok[@]}"
 check "OK makes the key-free copy" wait_for 30 test -f "$setup_dir/Taskvale-Setup.exe"
 check "the key-free copy removes the key-named file" wait_for 60 test ! -e "$setup_dir/Taskvale-Setup$key.exe"
 end_program Taskvale-Setup.exe

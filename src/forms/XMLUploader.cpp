@@ -3,6 +3,7 @@
 #include "platform/Desktop.h"
 #include "platform/Timer.h"
 #include "platform/WebAddress.h"
+#include "service/ApiSession.h"
 #include "service/Projectapi.h"
 #include "ui_XMLUploader.h"
 
@@ -46,8 +47,9 @@ void FitFontToBox(QLabel* label) {
 
 } // namespace
 
-TFormXMLUpload::TFormXMLUpload(platform::Desktop& desktop, QWidget* parent)
-    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TFormXMLUpload>()), desktop_(desktop) {
+TFormXMLUpload::TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TFormXMLUpload>()), desktop_(desktop),
+      session_(session) {
     ui->setupUi(this);
     ButtonOpenLink = ui->ButtonOpenLink;
     ButtonOpen = ui->ButtonOpen;
@@ -90,12 +92,8 @@ void TFormXMLUpload::FormCreate() {
     QueryCountdown = kCountdownStart;
 }
 
-void TFormXMLUpload::SetApiKey(const std::string& key) {
-    ApiKey = key;
-}
-
 std::string TFormXMLUpload::GetApiKey() const {
-    return ApiKey;
+    return session_.ApiKey();
 }
 
 void TFormXMLUpload::SetVersion(const std::string& version) {
@@ -110,7 +108,10 @@ void TFormXMLUpload::SetXMLFilename(const std::string& path) {
 }
 
 void TFormXMLUpload::QueryProjects() {
-    const Projectapi::ProjectsList companies = Projectapi::ApiGetCompanies(ApiKey);
+    const Projectapi::CompaniesReply reply = Projectapi::ApiGetCompanies(session_.ApiKey());
+    if (reply.errorReport)
+        desktop_.ShowMessage(*reply.errorReport);
+    const Projectapi::ProjectsList& companies = reply.companies;
     LabelLoading->hide();
     if (companies.empty()) {
         desktop_.ShowMessage("Es konnten keine zugeordneten Firmen gefunden werden.");
@@ -181,7 +182,10 @@ void TFormXMLUpload::XMLSendFile(bool open) {
 
     const QTableWidgetItem* idCell = StringGrid1->item(StringGrid1->currentRow(), 0);
     const std::string companyId = idCell ? idCell->text().toStdString() : std::string();
-    ResultLink = Projectapi::ApiUploadFile(ApiKey, companyId, XMLFilename);
+    Projectapi::UploadReply reply = Projectapi::ApiUploadFile(session_.ApiKey(), companyId, XMLFilename);
+    if (reply.message)
+        desktop_.ShowMessage(*reply.message);
+    ResultLink = std::move(reply.link);
     if (ResultLink != "none") {
         desktop_.SetExitStatus(kExitImported);
         TimerClose->SetEnabled(true);

@@ -15,6 +15,9 @@ namespace platform {
 class Desktop;
 class Timer;
 } // namespace platform
+namespace Projectapi {
+class ApiSession;
+}
 
 // The upload dialog of an import run: lists the companies the user may import into,
 // uploads the file to the chosen one (the only one confirms itself after a countdown),
@@ -22,7 +25,8 @@ class Timer;
 // hides it; its timers go on.
 class TFormXMLUpload : public QWidget {
 public:
-    explicit TFormXMLUpload(platform::Desktop& desktop, QWidget* parent = nullptr);
+    // The requests use the session's key as it is when they are sent.
+    TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSession& session, QWidget* parent = nullptr);
     ~TFormXMLUpload() override;
 
     QPushButton* ButtonOpenLink = nullptr;
@@ -37,7 +41,6 @@ public:
     platform::Timer* TimerQuery = nullptr;
 
     // Entry methods; the import run calls each once, in this order.
-    void SetApiKey(const std::string& key);
     void SetVersion(const std::string& version);
     void SetXMLFilename(const std::string& path);
     void QueryProjects();
@@ -67,7 +70,6 @@ private:
     bool SelectRowOfIdCell(QPoint at);
     void SetFittedText(QLabel* label, const QString& text);
 
-    std::string ApiKey;
     std::string XMLFilename;
     int QueryCountdown = 3;
     int CloseCountdown = 3;
@@ -76,4 +78,5 @@ private:
 
     std::unique_ptr<Ui::TFormXMLUpload> ui;
     platform::Desktop& desktop_;
+    Projectapi::ApiSession& session_;
 };

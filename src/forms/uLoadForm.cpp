@@ -40,14 +40,6 @@ void TFormLoad::SetZazaText(const std::string& text) {
     QCoreApplication::processEvents();
 }
 
-int TFormLoad::Position() const {
-    return ui->ProgressBar1->value();
-}
-
-std::string TFormLoad::Text() const {
-    return ui->LabelZaza->text().toStdString();
-}
-
 void TFormLoad::showEvent(QShowEvent* event) {
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

@@ -22,9 +22,6 @@ public:
     void StepProgress();
     void SetZazaText(const std::string& text);
 
-    int Position() const;
-    std::string Text() const;
-
 private:
     void FormCreate();
     void showEvent(QShowEvent* event) override;

@@ -1,9 +1,11 @@
 #include "forms/uNotyList.h"
 
+#include "forms/NotifyGridRows.h"
+#include "platform/Desktop.h"
 #include "platform/WebAddress.h"
+#include "service/ApiSession.h"
 #include "service/Projectapi.h"
 #include "ui_uNotyList.h"
-#include "forms/NotifyGridRows.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -26,11 +28,12 @@ void DeleteAll(std::string& text, const std::string& tag) {
 
 } // namespace
 
-TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, std::function<void()> refresh)
+TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, Projectapi::ApiSession& session,
+                       std::function<void()> refresh)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TFNotyList>()), rows_(new NotifyGridRows(this)), desktop_(desktop),
-      refresh_(std::move(refresh)) {
+      session_(session), refresh_(std::move(refresh)) {
     ui->setupUi(this);
     ui->NotifyGrid->setModel(rows_);
     resize(843, 351);
@@ -81,10 +84,6 @@ void TFNotyList::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void TFNotyList::SetApiKey(const std::string& key) {
-    ApiKey = key;
-}
-
 void TFNotyList::SetVersion(const std::string& version) {
     AppVersion = version;
     setWindowTitle(QString::fromStdString(std::string(kCaption) + " " + AppVersion));
@@ -126,19 +125,11 @@ void TFNotyList::SetShowInTaskBarAlways() {
     }
 }
 
-int TFNotyList::DataRowCount() const {
-    return rows_->rowCount();
-}
-
-std::string TFNotyList::Cell(int row, int column) const {
-    return rows_->Cell(row, column).toStdString();
-}
-
 std::optional<std::string> TFNotyList::CurrentRowCell(Column column) const {
     const QModelIndex current = ui->NotifyGrid->currentIndex();
     if (!current.isValid())
         return std::nullopt;
-    return Cell(current.row(), column);
+    return rows_->Cell(current.row(), column).toStdString();
 }
 
 void TFNotyList::NotifyGridDblClick() {
@@ -147,10 +138,14 @@ void TFNotyList::NotifyGridDblClick() {
 }
 
 void TFNotyList::BtnReadClick() {
-    if (ApiKey.size() < kShortestKeyForMarkRead)
+    const std::string key = session_.ApiKey();
+    if (key.size() < kShortestKeyForMarkRead)
         return;
-    if (const auto id = CurrentRowCell(kId))
-        Projectapi::ApiMarkRead(ApiKey, *id);
+    const auto id = CurrentRowCell(kId);
+    if (!id)
+        return;
+    if (const auto report = Projectapi::ApiMarkRead(key, *id))
+        desktop_.ShowMessage(*report);
 }
 
 void TFNotyList::BtnRefreshClick() {

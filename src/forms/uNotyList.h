@@ -13,38 +13,36 @@ class TFNotyList;
 namespace platform {
 class Desktop;
 }
+namespace Projectapi {
+class ApiSession;
+}
 
 // The notification list: the notifications of the last poll that brought any, one row
 // each, with buttons to open a notification's link, mark it read on the service, or poll
 // again. Closing it only hides it.
 class TFNotyList : public QWidget {
 public:
-    // `refresh` runs the main window's poll, as a timer tick does.
-    TFNotyList(QWidget* owner, platform::Desktop& desktop, std::function<void()> refresh);
+    // `refresh` runs the program's poll, as a timer tick does. Marking read uses the session's
+    // key as it is at that moment.
+    TFNotyList(QWidget* owner, platform::Desktop& desktop, Projectapi::ApiSession& session,
+               std::function<void()> refresh);
     ~TFNotyList() override;
 
-    void SetApiKey(const std::string& key);
     void SetVersion(const std::string& version);
     void ClearRows();
     void AddRow(const std::string& id, const std::string& date, const std::string& text,
                 const std::string& link);
     static std::string StripBold(const std::string& text);
 
-    int DataRowCount() const;
-    std::string Cell(int row, int column) const;
-
     // Gives the window a taskbar button of its own. A window owned by the main window has
     // none, so it leaves the Qt parent; the main window still frees it.
     void SetShowInTaskBarAlways();
-    bool ShowsInTaskBarAlways() const { return showInTaskBarAlways_; }
 
     // Event handlers.
     void BCloseClick();
     void BtnReadClick();
     void BtnRefreshClick();
     void NotifyGridDblClick();
-
-    std::unique_ptr<Ui::TFNotyList> ui;
 
     enum Column { kDatum = 0, kNachricht = 1, kUrl = 2, kId = 3 };
 
@@ -57,10 +55,11 @@ private:
     // The cell of the current row, or nothing while the grid has no data row.
     std::optional<std::string> CurrentRowCell(Column column) const;
 
+    std::unique_ptr<Ui::TFNotyList> ui;
     NotifyGridRows* rows_;
     platform::Desktop& desktop_;
+    Projectapi::ApiSession& session_;
     std::function<void()> refresh_;
-    std::string ApiKey;
     std::string AppVersion;
     bool showInTaskBarAlways_ = false;
     bool placed_ = false;

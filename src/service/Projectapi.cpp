@@ -1,13 +1,11 @@
 #include "Projectapi.h"
 
-#include "ExecutablePath.h"
 #include "HttpsClient.h"
 #include "ImportFile.h"
 #include "MultipartUpload.h"
 #include "ServiceAddress.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #ifndef TASKVALE_DEFAULT_SERVICE_URL
 #error "TASKVALE_DEFAULT_SERVICE_URL must name the built-in service address"
@@ -17,12 +15,8 @@ namespace Projectapi {
 
 namespace {
 
-std::function<void(const std::string&)> messageBox = [](const std::string& text) {
-    std::cerr << text << '\n';
-};
-
-void ShowErrorReport(const char* prefix, const ServiceError& failure) {
-    messageBox(prefix + failure.kind() + "/" + failure.message());
+std::string ErrorReport(const char* prefix, const ServiceError& failure) {
+    return prefix + failure.kind() + "/" + failure.message();
 }
 
 // The part of a path after its last "\", "/" or ":".
@@ -43,48 +37,46 @@ std::string ServiceBaseAddress() {
     return configured && *configured ? configured : TASKVALE_DEFAULT_SERVICE_URL;
 }
 
-void SetMessageBox(std::function<void(const std::string& text)> show) {
-    messageBox = std::move(show);
-}
-
-std::string ApiGetNotifications(const std::string& apiKey) {
+NotificationsReply ApiGetNotifications(const std::string& apiKey) {
     HttpsClient client(ServiceBaseAddress());
+    NotificationsReply reply;
     std::string answer;
     try {
         answer = client.Get("/api/v1/user/notification?api_token=" + PercentEncode(apiKey));
-    } catch (const ServiceError&) {
-        return "none";
+    } catch (const ServiceError& failure) {
+        reply.failure = failure;
     }
-    if (client.StatusCode() != 200)
-        return "none";
-    return CheckedNotificationsAnswer(std::move(answer));
+    reply.status = client.StatusCode();
+    if (!reply.failure && reply.status == 200)
+        reply.answer = CheckedNotificationsAnswer(std::move(answer));
+    return reply;
 }
 
-void ApiMarkRead(const std::string& apiKey, const std::string& notificationId) {
+std::optional<std::string> ApiMarkRead(const std::string& apiKey, const std::string& notificationId) {
     HttpsClient client(ServiceBaseAddress());
     try {
         client.Post("/api/v1/user/notification/" + PercentEncode(notificationId) +
                     "/read?api_token=" + PercentEncode(apiKey));
     } catch (const ServiceError& failure) {
-        ShowErrorReport("File handling error occurred at ASNAR. Details: ", failure);
+        return ErrorReport("File handling error occurred at ASNAR. Details: ", failure);
     }
+    return std::nullopt;
 }
 
-ProjectsList ApiGetCompanies(const std::string& apiKey) {
+CompaniesReply ApiGetCompanies(const std::string& apiKey) {
     HttpsClient client(ServiceBaseAddress());
     std::string answer;
     try {
         answer = client.Get("/api/v1/company?api_token=" + PercentEncode(apiKey));
     } catch (const ServiceError& failure) {
-        ShowErrorReport("File handling error occurred at AGPL. Details: ", failure);
-        return {};
+        return {{}, ErrorReport("File handling error occurred at AGPL. Details: ", failure)};
     }
     if (client.StatusCode() != 200)
         return {};
-    return CompaniesFromAnswer(answer);
+    return {CompaniesFromAnswer(answer), std::nullopt};
 }
 
-std::string ApiUploadFile(const std::string& apiKey, const std::string& companyId,
+UploadReply ApiUploadFile(const std::string& apiKey, const std::string& companyId,
                           const std::string& fileName) {
     HttpsClient client(ServiceBaseAddress());
     try {
@@ -95,22 +87,18 @@ std::string ApiUploadFile(const std::string& apiKey, const std::string& companyI
                             "&file_type=VELTA.prime&api_token=" + PercentEncode(apiKey),
                         &body);
         UploadOutcome outcome = ClassifyUploadAnswer(answer);
+        UploadReply reply{std::move(outcome.projectAddress), std::nullopt};
         if (!outcome.notice.empty())
-            messageBox(outcome.notice);
-        return outcome.projectAddress;
+            reply.message = std::move(outcome.notice);
+        return reply;
     } catch (const ServiceError& failure) {
-        ShowErrorReport("http handling error occurred on ASF. Details: ", failure);
-        return "none";
+        return {"none", ErrorReport("http handling error occurred on ASF. Details: ", failure)};
     }
 }
 
 std::string ApiKeyFromFileName(const std::string& path) {
     const std::string remaining = WithoutExtension(WithoutExtension(BaseName(path)));
     return remaining.size() == 78 ? remaining.substr(78 - 64) : "none";
-}
-
-std::string FileNameWithoutApiKey() {
-    return FileNameWithoutApiKey(ExecutablePath());
 }
 
 std::string FileNameWithoutApiKey(const std::string& executablePath) {

@@ -1,20 +1,25 @@
 #include "shell/Application.h"
 
+#include "platform/Autostart.h"
 #include "platform/CommandLine.h"
 #include "platform/DataProtection.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/RelocatedCopyStart.h"
 
+#include "taskvale-version.h"
+
 #include <QDir>
 #include <QIcon>
+#include <QWidget>
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
-      launcher_(platform::CreateProcessLauncher()), arguments_(platform::ProgramArguments(argc, argv)) {
+      autostart_(platform::CreateUserAutostart()), launcher_(platform::CreateProcessLauncher()),
+      arguments_(platform::ProgramArguments(argc, argv)) {
     setApplicationName("Taskvale-Zaza");
     // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
     // captions are the program's own; message boxes fall back to the application name.
-    setApplicationVersion("2.0.5");
+    setApplicationVersion(TASKVALE_VERSION_TEXT);
     setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
     // A tray program lives on with no window shown.
     setQuitOnLastWindowClosed(false);
@@ -28,6 +33,7 @@ ShellServices TaskvaleApplication::Services() {
         return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
     };
     services.protection = protection_.get();
+    services.autostart = autostart_.get();
     services.desktop = &desktop_;
     services.launcher = launcher_.get();
     // Native separators: the path is stored, compared with the autostart value and handed to

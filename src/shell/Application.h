@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/QtDesktop.h"
-#include "shell/uTrayIcon.h"
+#include "shell/ShellServices.h"
 
 #include <QApplication>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace platform {
+class Autostart;
 class DataProtection;
 class ProcessLauncher;
 } // namespace platform
@@ -29,6 +30,7 @@ public:
 private:
     QtDesktop desktop_;
     std::unique_ptr<platform::DataProtection> protection_;
+    std::unique_ptr<platform::Autostart> autostart_;
     std::unique_ptr<platform::ProcessLauncher> launcher_;
     std::vector<std::string> arguments_;
 };

@@ -1,159 +1,71 @@
 #pragma once
 
-#include "platform/CommandLine.h"
-#include "platform/SettingsStore.h"
-#include "shell/TrayBalloon.h"
-
 #include <QMainWindow>
-#include <QPointer>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
-class TFormLoad;
-class TFNotyList;
-class TFormXMLUpload;
+struct SettingsToSave;
+struct StoredSettings;
 
 namespace Ui {
 class TFormTrayIcon;
 }
-namespace platform {
-class DataProtection;
-class Desktop;
-class Notices;
-class ProcessLauncher;
-class Timer;
-} // namespace platform
 
-// What the main window needs of the world outside it. The program passes the real
-// implementations; tests pass temporary stores and a recording desktop.
-struct ShellServices {
-    std::function<std::unique_ptr<platform::SettingsStore>(platform::StoreAccess)> openStore;
-    platform::DataProtection* protection = nullptr;
-    platform::Desktop* desktop = nullptr;
-    platform::ProcessLauncher* launcher = nullptr;
-    std::string executablePath;
-    platform::CommandLine commandLine;
-    // The executable to delete (option "i"), when the relocation that started this process
-    // handed it over outside the command line and "-i" came without a value.
-    std::string replacedExecutable;
-    // Where balloons go; when empty, the tray icon shows them.
-    std::function<void(const Balloon&)> showBalloon;
-};
-
-// The main window: start-up, the settings page, the tray icon and its menus, the timers.
-// Creating it runs the start-up sequence.
+// The main window: the settings page, with its menu bar. It shows and collects the settings;
+// saving them and every other command are the program's (signals).
 class TFormTrayIcon : public QMainWindow {
-public:
-    static constexpr const char* kSettingsKey = "\\Software\\Brevant\\Taskvale";
-    static constexpr const char* kAutostartKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-    static constexpr const char* kAutostartValue = "Harbolt";
+    Q_OBJECT
 
-    explicit TFormTrayIcon(ShellServices services, QWidget* parent = nullptr);
+public:
+    explicit TFormTrayIcon(QWidget* parent = nullptr);
     ~TFormTrayIcon() override;
 
-    // Shared state of the window.
-    std::string AppVersion;
-    std::string ApiKey;
-    std::int32_t IntervalMinutes = 0;
-    bool ShowEveryMessage = false;
-    bool KeyFromFileName = false;
-    bool HideOnFirstShow = false;
-
-    QPointer<TFormLoad> LoadForm;
-    QPointer<TFNotyList> NotifyList;
-    // The upload dialog of an import run: created once, a top-level window of its own that
-    // lives until the program ends.
-    std::unique_ptr<TFormXMLUpload> FormXMLUpload;
-
-    platform::Timer* Timer1 = nullptr;
-    platform::Timer* TimerDelete = nullptr;
-    platform::Timer* TimerSnglClick = nullptr;
-    platform::Timer* TimerDoppelClick = nullptr;
-
-    QSystemTrayIcon* TrayIconHarbolt = nullptr;
-    QMenu* IconPopupMenu = nullptr;
-    QAction* MenuItem5 = nullptr;
-    QAction* MenuItemEinstellungen = nullptr;
-    QMenu* MenuItem2 = nullptr;
-    QAction* MenuItem3 = nullptr;
-    QAction* MenuItem1 = nullptr;
-    QAction* MenuItemBeenden = nullptr;
-    QMenu* MenuItem4 = nullptr;
-    QAction* Menu1ItemBeenden = nullptr;
-    QAction* Menu1ItemHide = nullptr;
-
-    std::unique_ptr<Ui::TFormTrayIcon> ui;
+    QMenu* MenuItem4 = nullptr;          // "&Datei" in the menu bar
+    QAction* Menu1ItemBeenden = nullptr; // "Datei" > "Beenden", Alt+E
+    QAction* Menu1ItemHide = nullptr;    // "Hide" in the menu bar: save and hide, as OK
 
     // Event handlers.
-    void FormCreate();
     void FormShow();
-    void Menu1ItemHideClick();
     void TIntervalChange();
-    void MenuItemBeendenClick();
-    void OpenMenu();
-    void Timer1Timer();
-    void GetNotifications(const std::string& key);
-    void MenuItem1Click();
-    void MenuItem5Click();
-    void SingleClick();
-    void DoubleClick();
-    void TimerSnglClickTimer();
-    void TimerDoppelClickTimer();
-    void TimerDeleteTimer();
+    void Menu1ItemHideClick();
 
-    // The tray icon's balloon, as laid out; a poll changes only the text.
-    std::string BalloonTitle = "Taskvale-Zaza";
-    std::string BalloonHint = "Taskvale-Zaza";
-    QSystemTrayIcon::MessageIcon BalloonFlags = QSystemTrayIcon::Information;
-    int BalloonTimeout = 3000;
-    void ShowBalloonHint();
+    // The first show of the window is undone, whichever comes first.
+    void SetHideOnFirstShow();
+    bool HidesOnFirstShow() const { return HideOnFirstShow; }
+
+    // Shows the page and brings it to the front.
+    void ShowPage();
+    // The tray icon's menu serves as the page's context menu.
+    void UseContextMenu(QMenu* menu);
+
+    void ShowApiKey(const std::string& key);
+    void ShowStoredSettings(const StoredSettings& stored);
+    void CheckAutostart();
+    // What the controls hold now, with the key field's text unchanged.
+    SettingsToSave Entered() const;
+
+    // Read at the moment they are used, saved or not.
+    bool OpensListAfterUpdate() const;
+    int SingleClickEntry() const;
+    int DoubleClickEntry() const;
 
     void setVisible(bool visible) override;
+
+signals:
+    // OK or "Hide".
+    void SaveRequested();
+    // "Beenden" in the menu bar, or the system's close.
+    void QuitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildMenus();
-    void StartUp();
-    bool Step();
-    bool StepWithText(const std::string& text);
-    // Holds a command back while start-up runs; true when it was held back.
-    bool HeldBackByStartUp(std::function<void()> command);
-    bool TakeApiKeyFromFileName();
-    void LoadApiKeyFromSettingsIni();
-    bool ArmLeftoverCleanUp();
-    void ImportRun();
-    void Relocate(const std::string& targetPath);
-    void LoadStoredSettings(platform::SettingsStore& registry);
-    bool ReadStoredApiKey(platform::SettingsStore& registry);
-    void CheckAutostart(platform::SettingsStore& registry);
-    void SaveSettings(const std::string& targetPath);
-    std::unique_ptr<platform::SettingsStore> OpenStore(platform::StoreAccess access);
-    void ShowNotices(platform::Notices& source);
-    void WriteAutostart(platform::SettingsStore& registry, const std::string& targetPath);
-    void WireNotifications();
-    void RunClickAction(int selectorIndex);
-    void OpenServiceAddress();
-    void BringNotifyListToFront();
-    // Runs a piece of start-up or a handler; an error in it is shown as the
-    // application's error report and the rest of that piece is skipped.
-    void Guarded(const std::function<void()>& work);
+    void BuildMenuBar();
 
-    ShellServices services_;
-    platform::Desktop& desktop_;
-
-    // Start-up lets the message loop run (the loading window's steps, message boxes), so
-    // commands arrive while the window is still being made. "Beenden" then ends start-up
-    // at its next step and closes the window once start-up has returned; the settings
-    // page's commands wait until every stored setting is loaded.
-    bool startingUp_ = false;
-    bool quitAfterStartUp_ = false;
-    std::vector<std::function<void()>> afterStartUp_;
+    std::unique_ptr<Ui::TFormTrayIcon> ui;
+    bool HideOnFirstShow = false;
 };

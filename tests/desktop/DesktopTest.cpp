@@ -3,6 +3,7 @@
 
 #include "SandboxServer.h"
 #include "support/RunningProcess.h"
+#include "taskvale-version.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -174,7 +175,7 @@ TEST_F(DesktopTest, TrayIconAppearsAndASingleClickOpensTheListWithTheNotificatio
 
     const auto list = OpenListAfterFirstPoll(*icon);
     ASSERT_TRUE(list) << "a single click on the tray icon opened no list window";
-    EXPECT_EQ(Screen().Title(*list), "Harbolt Nachrichten 2.0.5");
+    EXPECT_EQ(Screen().Title(*list), "Harbolt Nachrichten " TASKVALE_VERSION_TEXT);
 
     const auto messages = ListedColumn(*list, kNachrichtColumn);
     ASSERT_EQ(messages.size(), 4u);

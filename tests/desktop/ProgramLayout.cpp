@@ -1,9 +1,10 @@
 #include "ProgramLayout.h"
 
-#include "support/RecordingDesktop.h"
-#include "ui_uNotyList.h"
 #include "forms/XMLUploader.h"
 #include "forms/uNotyList.h"
+#include "service/ApiSession.h"
+#include "support/Controls.h"
+#include "support/RecordingDesktop.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -34,22 +35,25 @@ QPoint CellCenter(const QAbstractItemView* grid, int row, int column, const QWid
 
 ListWindowLayout ListWindowLayout::Of(int rows) {
     RecordingDesktop recorder;
-    TFNotyList list(nullptr, recorder, {});
+    Projectapi::ApiSession session;
+    TFNotyList list(nullptr, recorder, session, {});
     for (int row = 0; row < rows; ++row)
         list.AddRow(std::to_string(row), "2024-05-14 09:31:07", "Nachricht", "https://localhost/");
     LayOut(list);
     ListWindowLayout layout;
     layout.size = list.size();
     for (int row = 0; row < rows; ++row)
-        layout.datumCells.push_back(CellCenter(list.ui->NotifyGrid, row, TFNotyList::kDatum, &list));
-    layout.read = Center(list.ui->BtnRead, &list);
-    layout.refresh = Center(list.ui->BtnRefresh, &list);
+        layout.datumCells.push_back(
+            CellCenter(Find<QAbstractItemView>(list, "NotifyGrid"), row, TFNotyList::kDatum, &list));
+    layout.read = Center(Find<QPushButton>(list, "BtnRead"), &list);
+    layout.refresh = Center(Find<QPushButton>(list, "BtnRefresh"), &list);
     return layout;
 }
 
 UploadDialogLayout UploadDialogLayout::Of(const std::vector<std::pair<std::string, std::string>>& companies) {
     RecordingDesktop recorder;
-    TFormXMLUpload dialog(recorder);
+    Projectapi::ApiSession session;
+    TFormXMLUpload dialog(recorder, session);
     for (const auto& [id, name] : companies) {
         const int row = dialog.StringGrid1->rowCount();
         dialog.StringGrid1->insertRow(row);

@@ -1,12 +1,16 @@
+#include "forms/uNotyList.h"
+#include "service/ApiSession.h"
 #include "service/Projectapi.h"
 #include "support/ButtonKeys.h"
+#include "support/Controls.h"
 #include "support/RecordingDesktop.h"
-#include "ui_uNotyList.h"
-#include "forms/uNotyList.h"
+#include "taskvale-version.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
 #include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -18,18 +22,17 @@ protected:
     NotyList() {
         // A request made by mistake fails at once and shows up as an error report.
         setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
-        Projectapi::SetMessageBox([this](const std::string& text) { desktop.ShowMessage(text); });
-    }
-    ~NotyList() override {
-        Projectapi::SetMessageBox([](const std::string&) {});
     }
 
-    int Rows() const { return list.DataRowCount(); }
-    int CurrentRow() const { return list.ui->NotifyGrid->currentIndex().row(); }
+    int Rows() const { return DataRows(*Grid()); }
+    int CurrentRow() const { return Grid()->currentIndex().row(); }
+    QTableView* Grid() const { return Find<QTableView>(list, "NotifyGrid"); }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(list, name); }
 
     RecordingDesktop desktop;
+    Projectapi::ApiSession session;
     int refreshes = 0;
-    TFNotyList list{nullptr, desktop, [this] { ++refreshes; }};
+    TFNotyList list{nullptr, desktop, session, [this] { ++refreshes; }};
 };
 
 struct StripCase {
@@ -58,7 +61,7 @@ TEST_F(NotyList, LaidOutAsTheUserMeetsIt) {
     EXPECT_EQ(list.size(), QSize(843, 351));
     EXPECT_FALSE(list.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(list.windowFlags() & Qt::WindowMinimizeButtonHint);
-    const QTableView* grid = list.ui->NotifyGrid;
+    const QTableView* grid = Grid();
     EXPECT_EQ(Rows(), 0);
     const char* titles[] = {"Datum", "Nachricht", "URL", "ID"};
     const int widths[] = {175, 648, 6, 5};
@@ -69,9 +72,9 @@ TEST_F(NotyList, LaidOutAsTheUserMeetsIt) {
     }
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
-    EXPECT_EQ(list.ui->BtnRead->text().toStdString(), "Als gelesen makieren");
-    list.SetVersion("2.0.5");
-    EXPECT_EQ(list.windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
+    EXPECT_EQ(Button("BtnRead")->text().toStdString(), "Als gelesen makieren");
+    list.SetVersion(TASKVALE_VERSION_TEXT);
+    EXPECT_EQ(list.windowTitle().toStdString(), "Harbolt Nachrichten " TASKVALE_VERSION_TEXT);
 }
 
 TEST_F(NotyList, AddRowCutsTheDateAndStripsTheText) {
@@ -86,13 +89,13 @@ TEST_F(NotyList, AddRowCutsTheDateAndStripsTheText) {
     };
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 4; ++column)
-            EXPECT_EQ(list.Cell(row, column), expected[row][column]) << row << "," << column;
+            EXPECT_EQ(CellText(*Grid(), row, column), expected[row][column]) << row << "," << column;
     EXPECT_EQ(CurrentRow(), 0) << "the first notification is the current row";
 
     list.ClearRows();
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(CurrentRow(), -1);
-    EXPECT_EQ(list.ui->NotifyGrid->horizontalHeader()->sectionSize(1), 648) << "columns keep their settings";
+    EXPECT_EQ(Grid()->horizontalHeader()->sectionSize(1), 648) << "columns keep their settings";
     list.ClearRows();
     EXPECT_EQ(Rows(), 0);
 }
@@ -138,7 +141,7 @@ TEST_F(NotyList, OpenHandsOnlyWebAddressesOfTheCurrentRowToTheBrowser) {
         desktop.openedUrls.clear();
         list.ClearRows();
         list.AddRow("1", "2024-03-01T10:15:42", "Nachricht", c.link);
-        list.ui->BtnOpen->click();
+        Button("BtnOpen")->click();
         EXPECT_EQ(desktop.openedUrls,
                   c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
             << c.link;
@@ -150,11 +153,11 @@ TEST_F(NotyList, OpenAndMarkReadActOnTheFocusedRowOfARange) {
     list.AddRow("1", "d", "eins", "https://h.example/1");
     list.AddRow("2", "d", "zwei", "https://h.example/2");
     list.AddRow("3", "d", "drei", "https://h.example/3");
-    QAbstractItemModel* model = list.ui->NotifyGrid->model();
-    list.ui->NotifyGrid->setCurrentIndex(model->index(2, 1));
-    list.ui->NotifyGrid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 3)),
-                                                  QItemSelectionModel::Select);
-    list.ui->BtnOpen->click();
+    QAbstractItemModel* model = Grid()->model();
+    Grid()->setCurrentIndex(model->index(2, 1));
+    Grid()->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 3)),
+                                     QItemSelectionModel::Select);
+    Button("BtnOpen")->click();
     // Press, release, double click, release: what the system delivers for a double click.
     const auto doubleClick = [](QWidget* on, QPointF at) {
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
@@ -164,27 +167,27 @@ TEST_F(NotyList, OpenAndMarkReadActOnTheFocusedRowOfARange) {
             QApplication::sendEvent(on, &event);
         }
     };
-    QWidget* viewport = list.ui->NotifyGrid->viewport();
+    QWidget* viewport = Grid()->viewport();
     doubleClick(viewport, QPointF(5, viewport->height() - 2));
-    doubleClick(list.ui->NotifyGrid->horizontalHeader()->viewport(), QPointF(40, 5));
+    doubleClick(Grid()->horizontalHeader()->viewport(), QPointF(40, 5));
     EXPECT_EQ(desktop.openedUrls, std::vector<std::string>(3, "https://h.example/3"))
         << "the button, a double click below the rows and one on the title row open the current row's link";
 }
 
 TEST_F(NotyList, WithoutADataRowNothingIsOpenedOrMarked) {
-    list.SetApiKey("0123456789");
-    list.ui->BtnOpen->click();
-    list.ui->BtnRead->click();
+    session.SetApiKey("0123456789");
+    Button("BtnOpen")->click();
+    Button("BtnRead")->click();
     list.AddRow("1", "d", "x", "https://h.example/1");
     list.ClearRows();
-    list.ui->BtnOpen->click();
-    list.ui->BtnRead->click();
+    Button("BtnOpen")->click();
+    Button("BtnRead")->click();
     EXPECT_TRUE(desktop.openedUrls.empty());
     EXPECT_TRUE(desktop.messages.empty());
 }
 
 TEST_F(NotyList, ReturnAndEnterPressTheFocusedButton) {
-    list.SetApiKey("0123456789");
+    session.SetApiKey("0123456789");
     list.AddRow("1", "d", "x", "https://h.example/1");
     for (const ButtonKey& key : kReturnAndEnter) {
         SCOPED_TRACE(key.name);
@@ -192,13 +195,13 @@ TEST_F(NotyList, ReturnAndEnterPressTheFocusedButton) {
         desktop.messages.clear();
         const int refreshesBefore = refreshes;
         list.show();
-        PressOnFocused(list.ui->BtnOpen, key);
+        PressOnFocused(Button("BtnOpen"), key);
         EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{"https://h.example/1"});
-        PressOnFocused(list.ui->BtnRead, key);
+        PressOnFocused(Button("BtnRead"), key);
         EXPECT_EQ(desktop.messages.size(), 1u) << "the mark-read request was made (and failed)";
-        PressOnFocused(list.ui->BtnRefresh, key);
+        PressOnFocused(Button("BtnRefresh"), key);
         EXPECT_EQ(refreshes, refreshesBefore + 1);
-        PressOnFocused(list.ui->BClose, key);
+        PressOnFocused(Button("BClose"), key);
         EXPECT_FALSE(list.isVisible());
     }
 }
@@ -206,9 +209,9 @@ TEST_F(NotyList, ReturnAndEnterPressTheFocusedButton) {
 TEST_F(NotyList, RefreshRunsThePollAndCloseOnlyHides) {
     list.AddRow("1", "d", "x", "https://h.example/1");
     list.show();
-    list.ui->BtnRefresh->click();
+    Button("BtnRefresh")->click();
     EXPECT_EQ(refreshes, 1);
-    list.ui->BClose->click();
+    Button("BClose")->click();
     EXPECT_FALSE(list.isVisible());
     list.close();
     list.show();

@@ -1,10 +1,12 @@
 #include "forms/XMLUploader.h"
 #include "platform/Timer.h"
+#include "service/ApiSession.h"
 #include "service/Projectapi.h"
 #include "support/ButtonKeys.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
 #include "support/TlsTestServer.h"
+#include "taskvale-version.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -48,17 +50,12 @@ public:
             return request.rfind("GET /api/v1/company?", 0) == 0 ? companiesAnswer : uploadAnswer;
         });
         setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
-        Projectapi::SetMessageBox([this](const std::string& text) { desktop.ShowMessage(text); });
         WriteFile(importFile, kImportBytes);
+        session.SetApiKey(kApiKey);
         dialog.show();
-        dialog.SetApiKey(kApiKey);
-        dialog.SetVersion("2.0.5");
+        dialog.SetVersion(TASKVALE_VERSION_TEXT);
         dialog.SetXMLFilename(importFile.string());
     }
-    ~UploadDialog() override {
-        Projectapi::SetMessageBox([](const std::string&) {});
-    }
-
     void Query(std::string answer) {
         companiesAnswer = std::move(answer);
         dialog.QueryProjects();
@@ -84,11 +81,12 @@ public:
     RecordingDesktop desktop;
     std::string companiesAnswer;
     std::string uploadAnswer = Imported(kProjectLink);
-    TFormXMLUpload dialog{desktop};
+    Projectapi::ApiSession session;
+    TFormXMLUpload dialog{desktop, session};
 };
 
 TEST_F(UploadDialog, QueryingPhaseAsTheUserMeetsIt) {
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "Daten werden abgerufen 2.0.5");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Daten werden abgerufen " TASKVALE_VERSION_TEXT);
     EXPECT_EQ(dialog.size(), QSize(500, 187));
     EXPECT_TRUE(dialog.LabelLoading->isVisible());
     EXPECT_EQ(Loading(), "Daten werden abgerufen");
@@ -111,7 +109,7 @@ TEST_F(UploadDialog, OneCompanyCountsDownSendsAtTheFifthTickAndEnds) {
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].rfind("GET /api/v1/company?api_token=" + kApiKey + " HTTP/1.1\r\n", 0),
               0u);
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "VELTA Uploader 2.0.5");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "VELTA Uploader " TASKVALE_VERSION_TEXT);
     EXPECT_FALSE(dialog.LabelLoading->isVisible());
     EXPECT_EQ(Selected(), "Brevant GmbH");
     EXPECT_EQ(dialog.focusWidget(), dialog.ButtonOK);
@@ -253,7 +251,7 @@ TEST_P(NoCompany, SaysSoAndLeavesNothingToSend) {
     EXPECT_FALSE(dialog.ButtonOK->isEnabled());
     EXPECT_FALSE(dialog.ButtonOpen->isEnabled());
     EXPECT_FALSE(dialog.TimerQuery->Enabled());
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "VELTA Uploader 2.0.5");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "VELTA Uploader " TASKVALE_VERSION_TEXT);
     EXPECT_EQ(desktop.terminations, 0);
 }
 

@@ -1,7 +1,7 @@
 // The notifications answer as ApiGetNotifications checks it, and then as the poll reads it.
 #include "service/ServiceAnswers.h"
 #include "service/ServiceError.h"
-#include "shell/NotificationsAnswer.h"
+#include "service/NotificationsAnswer.h"
 
 #include <cstdint>
 #include <string>

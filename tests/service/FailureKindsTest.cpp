@@ -132,13 +132,13 @@ TEST_F(ServiceTest, HostileServicesAreBounded) {
         Answer("201 Created", R"({"company_id":3,"links":{"web":{"self":"https://x/p/9"}}})");
     const std::string slowlyCut = "EHTTPClient/Error reading data from socket";
     const std::string path = WriteFile("project.xml", "<project/>");
-    const auto companyNames = [] {
+    const auto companyNames = [this] {
         std::string names;
         for (const auto& [id, name] : ApiGetCompanies("Key123abc"))
             names += name;
         return names;
     };
-    const auto upload = [path] { return ApiUploadFile("Key123abc", "3", path); };
+    const auto upload = [this, path] { return ApiUploadFile("Key123abc", "3", path); };
     struct Case {
         const char* name;
         RequestBounds bounds;
@@ -230,9 +230,9 @@ TEST(TlsLibraryTest, UnavailableLibraryIsReported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            SetMessageBox([](const std::string& text) { std::fprintf(stderr, "shown: %s\n", text.c_str()); });
             setenv("TASKVALE_SERVICE_URL", "https://localhost:1", 1);
-            ApiMarkRead("Key123abc", "7");
+            if (const auto report = ApiMarkRead("Key123abc", "7"))
+                std::fprintf(stderr, "shown: %s\n", report->c_str());
             std::exit(0);
         },
         ::testing::ExitedWithCode(0),

@@ -38,7 +38,3 @@ TEST(FileNameKeyTest, KeyIsTheLast64OfA78CharacterName) {
         EXPECT_EQ(FileNameWithoutApiKey(c.path), c.keyFree) << c.path;
     }
 }
-
-TEST(FileNameKeyTest, RunningExecutableCarriesNoKey) {
-    EXPECT_EQ(FileNameWithoutApiKey(), "none");
-}

@@ -31,16 +31,16 @@ std::string WithPort(std::string text, const std::string& port) {
 
 TEST_F(ServiceTest, SendsExactlyTheRequestLineAndHostHeader) {
     const std::vector<PlainRequest> requests = {
-        {"notifications", [] { ApiGetNotifications("aZ09-._~ /+&%\xC3\xA4"); },
+        {"notifications", [this] { ApiGetNotifications("aZ09-._~ /+&%\xC3\xA4"); },
          "GET /api/v1/user/notification?api_token=aZ09-._~%20%2F%2B%26%25%C3%A4 HTTP/1.1\r\nHost: "
          "localhost:{port}\r\n\r\n"},
-        {"mark read", [] { ApiMarkRead("Key123abc", "7"); },
+        {"mark read", [this] { ApiMarkRead("Key123abc", "7"); },
          "POST /api/v1/user/notification/7/read?api_token=Key123abc HTTP/1.1\r\nHost: "
          "localhost:{port}\r\n\r\n"},
-        {"mark read, id with reserved bytes", [] { ApiMarkRead("k", "a/b?c"); },
+        {"mark read, id with reserved bytes", [this] { ApiMarkRead("k", "a/b?c"); },
          "POST /api/v1/user/notification/a%2Fb%3Fc/read?api_token=k HTTP/1.1\r\nHost: "
          "localhost:{port}\r\n\r\n"},
-        {"companies", [] { ApiGetCompanies("Key123abc"); },
+        {"companies", [this] { ApiGetCompanies("Key123abc"); },
          "GET /api/v1/company?api_token=Key123abc HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n"},
     };
     server.RespondWith([](const std::string&) { return Answer("200 OK", "{}"); });

@@ -9,16 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-// A TLS test server that the routines talk to through TASKVALE_SERVICE_URL, a recorder in place
-// of the message box, and a temporary folder for files to upload.
+// A TLS test server that the routines talk to through TASKVALE_SERVICE_URL, a temporary folder for
+// files to upload, and the routines as the program calls them: what they give to show is recorded
+// in `shown`, in order, as the message boxes would show it.
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UseService(server.BaseAddress());
-        Projectapi::SetMessageBox([this](const std::string& text) { shown.push_back(text); });
         char pattern[] = "/tmp/taskvale-service-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
@@ -41,6 +42,27 @@ protected:
     }
 
     std::string Port() const { return std::to_string(server.Port()); }
+
+    std::string ApiGetNotifications(const std::string& key) {
+        return Projectapi::ApiGetNotifications(key).answer;
+    }
+    void ApiMarkRead(const std::string& key, const std::string& id) {
+        Show(Projectapi::ApiMarkRead(key, id));
+    }
+    Projectapi::ProjectsList ApiGetCompanies(const std::string& key) {
+        Projectapi::CompaniesReply reply = Projectapi::ApiGetCompanies(key);
+        Show(reply.errorReport);
+        return reply.companies;
+    }
+    std::string ApiUploadFile(const std::string& key, const std::string& company, const std::string& file) {
+        Projectapi::UploadReply reply = Projectapi::ApiUploadFile(key, company, file);
+        Show(reply.message);
+        return reply.link;
+    }
+    void Show(const std::optional<std::string>& text) {
+        if (text)
+            shown.push_back(*text);
+    }
 
     TlsTestServer server;
     std::vector<std::string> shown;

@@ -1,11 +1,11 @@
 #include "ShellFixture.h"
 
-#include "platform/Timer.h"
-#include "service/Projectapi.h"
-#include "support/TlsTestServer.h"
 #include "forms/XMLUploader.h"
 #include "forms/uLoadForm.h"
 #include "forms/uNotyList.h"
+#include "platform/Timer.h"
+#include "service/Projectapi.h"
+#include "support/TlsTestServer.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -57,19 +57,19 @@ TEST_P(ImportRunCases, ShowsTheDialogOnlyForAFileAndAUsableKey) {
     const RunCase& c = GetParam();
     KeyInIni(c.key);
     arguments = c.arguments(importFile);
-    auto form = Start();
+    auto program = Start();
 
-    ASSERT_TRUE(form->FormXMLUpload) << "the dialog is created in every import run";
-    EXPECT_EQ(form->FormXMLUpload->isVisible(), c.imports);
-    EXPECT_EQ(form->Timer1->Enabled(), !c.imports) << "no polling during an import";
+    ASSERT_TRUE(program->FormXMLUpload()) << "the dialog is created in every import run";
+    EXPECT_EQ(program->FormXMLUpload()->isVisible(), c.imports);
+    EXPECT_EQ(program->Poll().Timer1->Enabled(), !c.imports) << "no polling during an import";
     EXPECT_EQ(desktop.messages, c.messages);
-    EXPECT_FALSE(form->LoadForm->isVisible());
+    EXPECT_FALSE(program->LoadForm()->isVisible());
     if (c.imports) {
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0].rfind("GET /api/v1/company?api_token=" + c.key + " ", 0), 0u);
-        EXPECT_EQ(form->FormXMLUpload->GetApiKey(), c.key);
-        EXPECT_EQ(form->FormXMLUpload->windowTitle().toStdString(), "VELTA Uploader 2.0.5");
-        EXPECT_TRUE(form->FormXMLUpload->ButtonOK->isEnabled());
+        EXPECT_EQ(program->FormXMLUpload()->GetApiKey(), c.key);
+        EXPECT_EQ(program->FormXMLUpload()->windowTitle().toStdString(), "VELTA Uploader " TASKVALE_VERSION_TEXT);
+        EXPECT_TRUE(program->FormXMLUpload()->ButtonOK->isEnabled());
     } else {
         EXPECT_TRUE(server.Requests().empty());
     }
@@ -116,12 +116,13 @@ TEST_F(ImportRun, CompanyAnswerThatIsNotJsonIsReportedAndStartupGoesOn) {
     companiesAnswer = HttpAnswer("<html>Wartung</html>");
     KeyInIni("abcdef");
     arguments = {"-tevraxml", importFile};
-    auto form = Start();
+    auto program = Start();
 
     EXPECT_EQ(desktop.errorReports.size(), 1u);
-    EXPECT_EQ(form->LoadForm->Text(), "Lade Anwendung");
-    EXPECT_TRUE(form->NotifyList) << "start-up reached its end";
-    EXPECT_TRUE(form->FormXMLUpload->LabelLoading->isVisible()) << "the query stopped where the error came";
+    EXPECT_EQ(LoadingText(*program->LoadForm()), "Lade Anwendung");
+    EXPECT_TRUE(program->NotifyList()) << "start-up reached its end";
+    EXPECT_TRUE(program->FormXMLUpload()->LabelLoading->isVisible())
+        << "the query stopped where the error came";
     EXPECT_EQ(desktop.terminations, 0);
 }
 

@@ -2,11 +2,10 @@
 
 #include "ShellFixture.h"
 
+#include "forms/uNotyList.h"
 #include "platform/Timer.h"
 #include "shell/TrayBalloon.h"
 #include "support/TlsTestServer.h"
-#include "ui_uNotyList.h"
-#include "forms/uNotyList.h"
 
 #include <cstdlib>
 #include <string>
@@ -49,25 +48,30 @@ protected:
         StoreProtectedKey(kKey);
     }
 
-    std::unique_ptr<TFormTrayIcon> StartRecording() {
+    std::unique_ptr<StartUpController> StartRecording() {
         ShellServices services = Services();
         services.showBalloon = [this](const Balloon& balloon) {
             balloons.push_back({balloon, desktop.pauses.size()});
         };
-        auto form = std::make_unique<TFormTrayIcon>(std::move(services));
-        form->show();
+        auto program = Start(std::move(services));
         desktop.pauses.clear();
-        return form;
+        return program;
     }
 
-    static std::vector<std::vector<std::string>> Rows(const TFormTrayIcon& form) {
+    static std::vector<std::vector<std::string>> Rows(const StartUpController& program) {
         std::vector<std::vector<std::string>> rows;
-        for (int row = 0; row < form.NotifyList->DataRowCount(); ++row) {
+        const auto* grid = Find<QAbstractItemView>(*program.NotifyList(), "NotifyGrid");
+        for (int row = 0; row < DataRows(*grid); ++row) {
             rows.emplace_back();
             for (int column = 0; column < 4; ++column)
-                rows.back().push_back(form.NotifyList->Cell(row, column));
+                rows.back().push_back(CellText(*grid, row, column));
         }
         return rows;
+    }
+
+    // A button of the list window, by name.
+    static QPushButton* ListButton(const StartUpController& program, const char* name) {
+        return Find<QPushButton>(*program.NotifyList(), name);
     }
 
     std::vector<std::string> BalloonTexts() const {

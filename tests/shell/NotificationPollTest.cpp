@@ -1,8 +1,7 @@
 #include "NotificationFixture.h"
 
-#include "ui_uTrayIcon.h"
-
 #include <QCheckBox>
+#include <QTableView>
 #include <limits>
 
 namespace {
@@ -13,9 +12,9 @@ using Row = std::vector<std::string>;
 TEST_F(Poll, AnnouncesAllInOneBalloonAndListsThemInTheServicesOrder) {
     server.Respond(Answer200(List({Note("3", "<b>Anna</b> hat kommentiert", R"({"name":"Anna"})"),
                                    Note("1", "Erste"), Note(R"("a-7")", "Dritte")})));
-    auto form = StartRecording();
-    form->IntervalMinutes = 5;
-    form->Timer1Timer();
+    auto program = StartRecording();
+    program->Poll().IntervalMinutes = 5;
+    program->Poll().Timer1Timer();
 
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(server.Requests()[0].starts_with(
@@ -26,27 +25,27 @@ TEST_F(Poll, AnnouncesAllInOneBalloonAndListsThemInTheServicesOrder) {
     EXPECT_EQ(balloons[0].balloon.icon, QSystemTrayIcon::Information);
     EXPECT_EQ(balloons[0].balloon.timeoutMs, 3000);
     const std::string link = "https://harbolt.example/t/1";
-    EXPECT_EQ(Rows(*form), (std::vector<Row>{{"2024-03-01T10:15", "Anna Anna hat kommentiert", link, "3"},
-                                             {"2024-03-01T10:15", "Erste", link, "1"},
-                                             {"2024-03-01T10:15", "Dritte", link, "a-7"}}));
+    EXPECT_EQ(Rows(*program), (std::vector<Row>{{"2024-03-01T10:15", "Anna Anna hat kommentiert", link, "3"},
+                                                {"2024-03-01T10:15", "Erste", link, "1"},
+                                                {"2024-03-01T10:15", "Dritte", link, "a-7"}}));
     EXPECT_TRUE(desktop.pauses.empty());
     EXPECT_TRUE(desktop.errorReports.empty());
-    EXPECT_FALSE(form->NotifyList->isVisible());
-    EXPECT_EQ(form->Timer1->Interval(), 300000);
+    EXPECT_FALSE(program->NotifyList()->isVisible());
+    EXPECT_EQ(program->Poll().Timer1->Interval(), 300000);
 }
 
 TEST_F(Poll, EveryMessageGetsItsOwnBalloonAfterThreeSeconds) {
     server.Respond(Answer200(List({Note("1", "Erste", R"({"name":"<b>Anna</b>"})"), Note("2", "Zweite")})));
-    auto form = StartRecording();
-    form->ShowEveryMessage = true;
-    form->Timer1Timer();
+    auto program = StartRecording();
+    program->Poll().ShowEveryMessage = true;
+    program->Poll().Timer1Timer();
 
     EXPECT_EQ(desktop.pauses, (std::vector<int>{3000, 3000}));
     ASSERT_EQ(balloons.size(), 3u);
     EXPECT_EQ(BalloonTexts(), (std::vector<std::string>{"Neue Nachrichten: 2", "Anna Erste", "Zweite"}));
     EXPECT_EQ(balloons[1].pausesBefore, 1u);
     EXPECT_EQ(balloons[2].pausesBefore, 2u);
-    EXPECT_EQ(Rows(*form).size(), 2u);
+    EXPECT_EQ(Rows(*program).size(), 2u);
 }
 
 TEST_F(Poll, SenderNameOnlyFromAUserObjectWithAName) {
@@ -60,11 +59,11 @@ TEST_F(Poll, SenderNameOnlyFromAUserObjectWithAName) {
         Note("7", "leerer Name", R"({"name":""})"),
         Note("8", "Zahl als Name", R"({"name":42})"),
     })));
-    auto form = StartRecording();
-    form->Timer1Timer();
+    auto program = StartRecording();
+    program->Poll().Timer1Timer();
 
     std::vector<std::string> texts;
-    for (const auto& row : Rows(*form))
+    for (const auto& row : Rows(*program))
         texts.push_back(row[TFNotyList::kNachricht]);
     EXPECT_EQ(texts, (std::vector<std::string>{"Anna benannt", "ohne Benutzer", "Benutzer null",
                                                "Benutzer Text", "Benutzer Liste", "Benutzer ohne Namen",
@@ -78,21 +77,21 @@ TEST_F(Poll, NoneLeavesTheRowsAndTwoPollsDoNotDoubleThem) {
     server.Respond(two);
     server.Respond(Answer200(R"({"data":[]})"));
     server.Respond("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
-    auto form = StartRecording();
-    form->ui->ChkNachrichten->setChecked(true);
-    form->Timer1Timer();
-    form->NotifyList->hide();
-    form->Timer1Timer();
-    EXPECT_EQ(Rows(*form).size(), 2u);
+    auto program = StartRecording();
+    Box(*program, "ChkNachrichten")->setChecked(true);
+    program->Poll().Timer1Timer();
+    program->NotifyList()->hide();
+    program->Poll().Timer1Timer();
+    EXPECT_EQ(Rows(*program).size(), 2u);
     EXPECT_EQ(balloons.size(), 2u) << "every poll announces again";
 
-    form->NotifyList->hide();
-    form->Timer1Timer();
-    form->Timer1Timer();
+    program->NotifyList()->hide();
+    program->Poll().Timer1Timer();
+    program->Poll().Timer1Timer();
     EXPECT_EQ(server.Requests().size(), 4u);
-    EXPECT_EQ(Rows(*form).size(), 2u) << "a poll without notifications leaves the rows alone";
+    EXPECT_EQ(Rows(*program).size(), 2u) << "a poll without notifications leaves the rows alone";
     EXPECT_EQ(balloons.size(), 2u);
-    EXPECT_FALSE(form->NotifyList->isVisible()) << "nothing is opened without notifications";
+    EXPECT_FALSE(program->NotifyList()->isVisible()) << "nothing is opened without notifications";
     EXPECT_TRUE(desktop.messages.empty());
 }
 
@@ -103,21 +102,22 @@ TEST_F(Poll, KeyMustBeLongerThanFiveCharacters) {
     };
     for (const KeyCase& c : {KeyCase{"abcde", false}, KeyCase{"", false}, KeyCase{"abcdef", true}}) {
         server.Respond(Answer200(List({Note("1", "Erste")})));
-        auto form = StartRecording();
+        auto program = StartRecording();
         desktop.messages.clear();
         const std::size_t before = server.Requests().size();
-        form->ApiKey = c.key;
-        form->IntervalMinutes = 2;
-        form->Timer1Timer();
+        program->Session().SetApiKey(c.key);
+        program->Poll().IntervalMinutes = 2;
+        program->Poll().Timer1Timer();
 
         EXPECT_EQ(server.Requests().size() - before, c.requested ? 1u : 0u) << c.key;
         EXPECT_EQ(desktop.messages, c.requested ? std::vector<std::string>{}
                                                 : std::vector<std::string>{"Bitte den API Key Eingeben"});
-        EXPECT_EQ(form->NotifyList->isVisible(), !c.requested) << "the list window follows the message";
+        EXPECT_EQ(program->NotifyList()->isVisible(), !c.requested) << "the list window follows the message";
         if (!c.requested) {
-            EXPECT_EQ(form->NotifyList->windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
+            EXPECT_EQ(program->NotifyList()->windowTitle().toStdString(),
+                      "Harbolt Nachrichten " TASKVALE_VERSION_TEXT);
         }
-        EXPECT_EQ(form->Timer1->Interval(), 120000) << "re-armed in both cases";
+        EXPECT_EQ(program->Poll().Timer1->Interval(), 120000) << "re-armed in both cases";
         if (c.requested) {
             ASSERT_FALSE(server.Requests().empty());
             EXPECT_NE(server.Requests().back().find("api_token=abcdef "), std::string::npos);
@@ -127,15 +127,14 @@ TEST_F(Poll, KeyMustBeLongerThanFiveCharacters) {
 
 TEST_F(Poll, CheckedNachrichtenOpensTheWindowWithATaskbarButtonAndItsCaptionAsItWas) {
     server.Respond(Answer200(List({Note("1", "Erste")})));
-    auto form = StartRecording();
-    form->ui->ChkNachrichten->setChecked(true);
-    form->Timer1Timer();
+    auto program = StartRecording();
+    Box(*program, "ChkNachrichten")->setChecked(true);
+    program->Poll().Timer1Timer();
 
-    EXPECT_TRUE(form->NotifyList->isVisible());
-    EXPECT_TRUE(form->NotifyList->ShowsInTaskBarAlways());
-    EXPECT_EQ(form->NotifyList->parentWidget(), nullptr) << "an owned window has no taskbar button";
-    EXPECT_EQ(form->NotifyList->windowTitle().toStdString(), "Harbolt Nachrichten");
-    EXPECT_EQ(Rows(*form).size(), 1u);
+    EXPECT_TRUE(program->NotifyList()->isVisible());
+    EXPECT_EQ(program->NotifyList()->parentWidget(), nullptr) << "an owned window has no taskbar button";
+    EXPECT_EQ(program->NotifyList()->windowTitle().toStdString(), "Harbolt Nachrichten");
+    EXPECT_EQ(Rows(*program).size(), 1u);
 }
 
 struct BrokenCase {
@@ -154,21 +153,21 @@ TEST_P(BrokenAnswers, ReportTheErrorKeepTheIntervalAndGoOn) {
     server.Respond(Answer200(List({Note("1", "alt"), Note("2", "alt"), Note("3", "alt")})));
     server.Respond(Answer200(GetParam().body));
     server.Respond(Answer200(List({Note("1", "wieder da")})));
-    auto form = StartRecording();
-    form->Timer1Timer();
-    ASSERT_EQ(Rows(*form).size(), 3u);
-    const int interval = form->Timer1->Interval();
-    form->IntervalMinutes = 9;
+    auto program = StartRecording();
+    program->Poll().Timer1Timer();
+    ASSERT_EQ(Rows(*program).size(), 3u);
+    const int interval = program->Poll().Timer1->Interval();
+    program->Poll().IntervalMinutes = 9;
 
-    form->Timer1Timer();
+    program->Poll().Timer1Timer();
     EXPECT_EQ(desktop.errorReports.size(), 1u);
     EXPECT_EQ(desktop.terminations, 0);
-    EXPECT_EQ(form->Timer1->Interval(), interval) << "the failed tick does not re-arm the timer";
-    EXPECT_EQ(Rows(*form).size(), GetParam().rowsLeft);
+    EXPECT_EQ(program->Poll().Timer1->Interval(), interval) << "the failed tick does not re-arm the timer";
+    EXPECT_EQ(Rows(*program).size(), GetParam().rowsLeft);
 
-    form->Timer1Timer();
-    EXPECT_EQ(Rows(*form).size(), 1u) << "the next poll works";
-    EXPECT_EQ(form->Timer1->Interval(), 540000);
+    program->Poll().Timer1Timer();
+    EXPECT_EQ(Rows(*program).size(), 1u) << "the next poll works";
+    EXPECT_EQ(program->Poll().Timer1->Interval(), 540000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,15 +188,15 @@ TEST_F(Poll, BalloonTextIsCutToTheNotificationAreasLimitAndTheRowKeepsItAll) {
     const std::string longMessage =
         std::string(254, 'a') + "\xF0\x9F\x98\x80" + std::string(40, 'b'); // U+1F600
     server.Respond(Answer200(List({Note("1", longMessage)})));
-    auto form = StartRecording();
-    form->ShowEveryMessage = true;
-    form->BalloonTitle = std::string(70, 't');
-    form->Timer1Timer();
+    auto program = StartRecording();
+    program->Poll().ShowEveryMessage = true;
+    program->Poll().BalloonTitle = std::string(70, 't');
+    program->Poll().Timer1Timer();
 
     ASSERT_EQ(balloons.size(), 2u);
     EXPECT_EQ(balloons[1].balloon.text, std::string(254, 'a')) << "the surrogate pair is not split";
     EXPECT_EQ(balloons[1].balloon.title, std::string(63, 't'));
-    EXPECT_EQ(Rows(*form)[0][TFNotyList::kNachricht], longMessage);
+    EXPECT_EQ(Rows(*program)[0][TFNotyList::kNachricht], longMessage);
 }
 
 TEST(BalloonCut, CountsUtf16CodeUnits) {
@@ -230,52 +229,77 @@ TEST_F(Poll, StoredIntervalOfAnySizeReArmsWithoutOverflow) {
                                   {60, 3600000},    {35791, 2147460000},
                                   {35792, longest}, {std::numeric_limits<std::int32_t>::max(), longest},
                                   {-3, 0},          {std::numeric_limits<std::int32_t>::min(), 0}};
-    auto form = StartRecording();
-    form->ApiKey.clear();
+    auto program = StartRecording();
+    program->Session().SetApiKey("");
     for (const IntervalCase& c : cases) {
-        form->IntervalMinutes = c.minutes;
-        form->Timer1Timer();
-        EXPECT_EQ(form->Timer1->Interval(), c.milliseconds) << c.minutes;
+        program->Poll().IntervalMinutes = c.minutes;
+        program->Poll().Timer1Timer();
+        EXPECT_EQ(program->Poll().Timer1->Interval(), c.milliseconds) << c.minutes;
     }
-    EXPECT_FALSE(form->Timer1->Counting()) << "interval 0 stops automatic polling";
+    EXPECT_FALSE(program->Poll().Timer1->Counting()) << "interval 0 stops automatic polling";
 }
 
 TEST_F(Poll, MarkReadSendsTheCurrentRowsIdAndReportsAFailure) {
     server.Respond(Answer200(List({Note("41", "eins"), Note(R"("7 b")", "zwei")})));
     server.Respond("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
     server.Respond("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
-    auto form = StartRecording();
-    form->Timer1Timer();
-    form->MenuItem1Click();
+    auto program = StartRecording();
+    program->Poll().Timer1Timer();
+    program->MenuItem1Click();
 
-    form->NotifyList->ui->BtnRead->click();
-    form->NotifyList->ui->NotifyGrid->setCurrentIndex(form->NotifyList->ui->NotifyGrid->model()->index(1, 0));
-    form->NotifyList->ui->BtnRead->click();
+    ListButton(*program, "BtnRead")->click();
+    auto* grid = Find<QTableView>(*program->NotifyList(), "NotifyGrid");
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    ListButton(*program, "BtnRead")->click();
     ASSERT_EQ(server.Requests().size(), 3u);
     EXPECT_TRUE(server.Requests()[1].starts_with(
         "POST /api/v1/user/notification/41/read?api_token=" + std::string(kKey) + " HTTP/1.1\r\n"));
     EXPECT_TRUE(server.Requests()[2].starts_with("POST /api/v1/user/notification/7%20b/read?api_token="));
     EXPECT_TRUE(desktop.messages.empty()) << "a status such as 500 is not reported";
-    EXPECT_EQ(Rows(*form).size(), 2u) << "rows stay until the next poll";
+    EXPECT_EQ(Rows(*program).size(), 2u) << "rows stay until the next poll";
 
     setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
-    form->NotifyList->ui->BtnRead->click();
+    ListButton(*program, "BtnRead")->click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(
         desktop.messages[0].starts_with("File handling error occurred at ASNAR. Details: ESocketError/"))
         << desktop.messages[0];
 }
 
-TEST_F(Poll, MarkReadNeedsAKeyOfFiveCharactersFromTheWindowsLastShow) {
+TEST_F(Poll, MarkReadNeedsAKeyOfAtLeastFiveCharacters) {
     server.Respond(Answer200(List({Note("41", "eins")})));
-    auto form = StartRecording();
-    form->Timer1Timer();
-    form->NotifyList->ui->BtnRead->click();
-    EXPECT_EQ(server.Requests().size(), 1u) << "the window has no key before it is shown";
-    form->ApiKey = "abcd";
-    form->MenuItem1Click();
-    form->NotifyList->ui->BtnRead->click();
+    server.RespondWith(
+        [](const std::string&) { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"); });
+    auto program = StartRecording();
+    program->Poll().Timer1Timer();
+    program->Session().SetApiKey("abcd");
+    ListButton(*program, "BtnRead")->click();
     EXPECT_EQ(server.Requests().size(), 1u);
+    program->Session().SetApiKey("abcde");
+    ListButton(*program, "BtnRead")->click();
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_NE(server.Requests()[1].find("api_token=abcde "), std::string::npos);
+}
+
+// The list window asks for the key when it sends, so a saved key reaches an open list at once.
+TEST_F(Poll, AnOpenListMarksReadWithTheKeyJustSaved) {
+    server.Respond(Answer200(List({Note("41", "eins")})));
+    server.RespondWith(
+        [](const std::string&) { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"); });
+    auto program = StartRecording();
+    program->Poll().Timer1Timer();
+    program->MenuItem1Click();
+    ASSERT_TRUE(program->NotifyList()->isVisible());
+
+    program->OpenMenu();
+    KeyField(*program)->setText("the-new-key-4711");
+    On<QPushButton>(*program, "ButtonOK")->click();
+    ListButton(*program, "BtnRead")->click();
+
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_TRUE(server.Requests()[1].starts_with(
+        "POST /api/v1/user/notification/41/read?api_token=the-new-key-4711 HTTP/1.1\r\n"))
+        << server.Requests()[1];
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "ShellFixture.h"
 
+#include "forms/uLoadForm.h"
 #include "platform/RelocatedCopyStart.h"
 #include "platform/Timer.h"
-#include "ui_uTrayIcon.h"
-#include "forms/uLoadForm.h"
 
 #include <QLineEdit>
 #include <filesystem>
@@ -33,10 +32,16 @@ protected:
         return store->ReadString(value);
     }
     static std::optional<std::string> StoredExecutable() {
-        return Stored(TFormTrayIcon::kSettingsKey, "executable");
+        return Stored(SettingsKeeper::kSettingsKey, "executable");
     }
-    static std::optional<std::string> StoredAutostart() {
-        return Stored(TFormTrayIcon::kAutostartKey, TFormTrayIcon::kAutostartValue);
+    // The program the autostart entry starts, of the two this test knows.
+    std::optional<std::string> StoredAutostart() const {
+        if (!autostart->Exists())
+            return std::nullopt;
+        for (const std::string& path : {executablePath, keyFreePath})
+            if (autostart->Starts(path))
+                return path;
+        return "another program";
     }
 
     std::string keyFreePath;
@@ -44,27 +49,27 @@ protected:
 
 TEST_F(KeyInFileName, StartupTakesTheKeyBeforeSettingsIni) {
     WriteFile(home / "Programme" / "settings.ini", "[Anwender]\nAPI=key-from-the-ini-file\n");
-    auto form = Start();
-    EXPECT_EQ(form->ApiKey, kKey);
-    EXPECT_EQ(form->ui->EAPI_Key->text().toStdString(), kKey);
-    EXPECT_TRUE(form->KeyFromFileName);
-    EXPECT_TRUE(form->isVisible()) << "the settings page shows the key found";
+    auto program = Start();
+    EXPECT_EQ(program->Session().ApiKey(), kKey);
+    EXPECT_EQ(KeyField(*program)->text().toStdString(), kKey);
+    EXPECT_TRUE(program->KeyFromFileName());
+    EXPECT_TRUE(program->FormTrayIcon().isVisible()) << "the settings page shows the key found";
 }
 
 TEST_F(KeyInFileName, UsableStoredKeyWinsAndSavingDoesNotRelocate) {
     StoreProtectedKey("a-stored-key-of-some-length");
-    auto form = Start();
-    EXPECT_EQ(form->ApiKey, "a-stored-key-of-some-length");
-    EXPECT_FALSE(form->KeyFromFileName);
-    form->Menu1ItemHideClick();
+    auto program = Start();
+    EXPECT_EQ(program->Session().ApiKey(), "a-stored-key-of-some-length");
+    EXPECT_FALSE(program->KeyFromFileName());
+    program->FormTrayIcon().Menu1ItemHideClick();
     EXPECT_TRUE(launcher.starts.empty());
     EXPECT_EQ(desktop.terminations, 0);
     EXPECT_EQ(StoredExecutable(), executablePath);
 }
 
 TEST_F(KeyInFileName, SavingCopiesStartsTheCopyAndEnds) {
-    auto form = Start();
-    form->ui->ButtonOK->click();
+    auto program = Start();
+    On<QPushButton>(*program, "ButtonOK")->click();
 
     EXPECT_EQ(ReadFile(keyFreePath), "the program's bytes");
     EXPECT_TRUE(fs::exists(executablePath)) << "the copy deletes the old file, not this process";
@@ -98,9 +103,9 @@ TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
     if (c.copyBlocked)
         fs::create_directories(keyFreePath);
     launcher.succeed = c.copyBlocked;
-    auto form = Start();
-    form->ui->CheckBox2->setChecked(c.autostart);
-    form->Menu1ItemHideClick();
+    auto program = Start();
+    Box(*program, "CheckBox2")->setChecked(c.autostart);
+    program->FormTrayIcon().Menu1ItemHideClick();
 
     EXPECT_EQ(launcher.starts.size(), c.copyBlocked ? 0u : 1u) << "nothing is started after a failed copy";
     EXPECT_EQ(fs::exists(keyFreePath), c.copyBlocked) << "a copy that never started stays behind";
@@ -109,12 +114,12 @@ TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
     EXPECT_NE(desktop.messages[0].find(keyFreePath), std::string::npos) << desktop.messages[0];
     EXPECT_EQ(StoredExecutable(), executablePath);
     EXPECT_EQ(StoredAutostart(), c.autostart ? std::optional(executablePath) : std::nullopt);
-    EXPECT_TRUE(form->KeyFromFileName);
+    EXPECT_TRUE(program->KeyFromFileName());
 
     // The next save tries again.
     fs::remove(keyFreePath);
     launcher.succeed = true;
-    form->Menu1ItemHideClick();
+    program->FormTrayIcon().Menu1ItemHideClick();
     EXPECT_EQ(desktop.terminations, 1);
     EXPECT_EQ(StoredExecutable(), keyFreePath);
 }
@@ -128,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(, FailedRelocation,
 
 // The key would be gone for good with the executable that carries it in its name.
 TEST_F(KeyInFileName, KeyThatCannotBeStoredIsReportedAndTheProgramStaysWhereItIs) {
-    auto form = Start();
+    auto program = Start();
     fs::remove(home / "config" / "Brevant" / "Taskvale.json");
     fs::create_directories(home / "config" / "Brevant" / "Taskvale.json");
-    form->ui->ButtonOK->click();
+    On<QPushButton>(*program, "ButtonOK")->click();
 
     ASSERT_EQ(desktop.errorReports.size(), 1u);
     EXPECT_NE(desktop.errorReports[0].find("Taskvale.json"), std::string::npos) << desktop.errorReports[0];
@@ -139,7 +144,7 @@ TEST_F(KeyInFileName, KeyThatCannotBeStoredIsReportedAndTheProgramStaysWhereItIs
     EXPECT_EQ(desktop.terminations, 0);
     EXPECT_TRUE(fs::exists(executablePath));
     EXPECT_FALSE(fs::exists(keyFreePath));
-    EXPECT_TRUE(form->KeyFromFileName) << "the next save tries again";
+    EXPECT_TRUE(program->KeyFromFileName()) << "the next save tries again";
 }
 
 struct LeftoverCase {
@@ -162,13 +167,13 @@ TEST_P(LeftoverCleanUp, OneTickDeletesTheOldFileOrPassesOver) {
         replacedExecutable = value;
     else if (!value.empty())
         arguments.push_back(value);
-    auto form = Start();
-    EXPECT_TRUE(form->TimerDelete->Enabled());
-    EXPECT_EQ(form->TimerDelete->Interval(), 20000);
+    auto program = Start();
+    EXPECT_TRUE(program->TimerDelete->Enabled());
+    EXPECT_EQ(program->TimerDelete->Interval(), 20000);
     EXPECT_EQ(desktop.pauses.size(), 8u) << "\"Setup Running\" adds one step";
 
-    form->TimerDeleteTimer();
-    EXPECT_FALSE(form->TimerDelete->Enabled());
+    program->TimerDeleteTimer();
+    EXPECT_FALSE(program->TimerDelete->Enabled());
     EXPECT_EQ(fs::exists(leftover), !GetParam().leftoverGone);
     EXPECT_TRUE(fs::exists(executablePath));
     EXPECT_TRUE(desktop.errorReports.empty());

@@ -1,9 +1,9 @@
 #include "ShellFixture.h"
 
+#include "forms/uLoadForm.h"
+#include "forms/uNotyList.h"
 #include "platform/Timer.h"
 #include "support/ButtonKeys.h"
-#include "ui_uTrayIcon.h"
-#include "forms/uNotyList.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,30 +18,30 @@ using Save = ShellFixture;
 
 std::string StoredKey(platform::DataProtection& protection) {
     auto store = ShellFixture::Store(platform::StoreAccess::Read);
-    EXPECT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    EXPECT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
     EXPECT_EQ(store->GetValueType("API-Key"), platform::ValueType::Binary) << "the key is stored protected";
     return protection.Unprotect(store->ReadBinary("API-Key")).value_or("<undecryptable>");
 }
 
 TEST_F(Save, StoresEverySettingAndHides) {
-    auto form = Start();
-    form->ui->EAPI_Key->setText("  key with blanks  ");
-    form->ui->TInterval->setValue(25);
-    form->ui->CheckBox1->setChecked(true);
-    form->ui->ChkNachrichten->setChecked(true);
-    form->ui->CheckSingle->setCurrentIndex(-1);
-    form->ui->CheckDouble->setCurrentIndex(0);
-    form->ui->ButtonOK->click();
+    auto program = Start();
+    KeyField(*program)->setText("  key with blanks  ");
+    Slider(*program)->setValue(25);
+    Box(*program, "CheckBox1")->setChecked(true);
+    Box(*program, "ChkNachrichten")->setChecked(true);
+    Combo(*program, "CheckSingle")->setCurrentIndex(-1);
+    Combo(*program, "CheckDouble")->setCurrentIndex(0);
+    On<QPushButton>(*program, "ButtonOK")->click();
 
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->ApiKey, "  key with blanks  ");
-    EXPECT_EQ(form->IntervalMinutes, 25);
-    EXPECT_EQ(form->Timer1->Interval(), 25 * 60000);
-    EXPECT_TRUE(form->ShowEveryMessage);
+    EXPECT_FALSE(program->FormTrayIcon().isVisible());
+    EXPECT_EQ(program->Session().ApiKey(), "  key with blanks  ");
+    EXPECT_EQ(program->Poll().IntervalMinutes, 25);
+    EXPECT_EQ(program->Poll().Timer1->Interval(), 25 * 60000);
+    EXPECT_TRUE(program->Poll().ShowEveryMessage);
 
     EXPECT_EQ(StoredKey(*protection), "  key with blanks  ");
     auto store = Store(platform::StoreAccess::Read);
-    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
     EXPECT_EQ(store->ReadInteger("Tray_Interval"), 25);
     EXPECT_EQ(store->ReadInteger("Tray_ShowEvery"), 1);
     EXPECT_EQ(store->ReadInteger("Tray_OpenEveryUpdate"), 1);
@@ -53,71 +53,63 @@ TEST_F(Save, StoresEverySettingAndHides) {
 
 TEST_F(Save, WhatIsSavedIsWhatTheNextStartLoads) {
     {
-        auto form = Start();
-        form->ui->EAPI_Key->setText("a-key-of-more-than-ten");
-        form->ui->TInterval->setValue(7);
-        form->ui->ChkNachrichten->setChecked(true);
-        form->ui->CheckSingle->setCurrentIndex(1);
-        form->Menu1ItemHide->trigger();
+        auto program = Start();
+        KeyField(*program)->setText("a-key-of-more-than-ten");
+        Slider(*program)->setValue(7);
+        Box(*program, "ChkNachrichten")->setChecked(true);
+        Combo(*program, "CheckSingle")->setCurrentIndex(1);
+        program->FormTrayIcon().Menu1ItemHide->trigger();
     }
-    auto form = Start();
-    EXPECT_FALSE(form->isVisible()) << "a usable stored key starts the program in the tray";
-    EXPECT_EQ(form->ApiKey, "a-key-of-more-than-ten");
-    EXPECT_EQ(form->IntervalMinutes, 7);
-    EXPECT_TRUE(form->ui->ChkNachrichten->isChecked());
-    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), 1);
+    auto program = Start();
+    EXPECT_FALSE(program->FormTrayIcon().isVisible()) << "a usable stored key starts the program in the tray";
+    EXPECT_EQ(program->Session().ApiKey(), "a-key-of-more-than-ten");
+    EXPECT_EQ(program->Poll().IntervalMinutes, 7);
+    EXPECT_TRUE(Box(*program, "ChkNachrichten")->isChecked());
+    EXPECT_EQ(Combo(*program, "CheckSingle")->currentIndex(), 1);
 }
 
 TEST_F(Save, PlainTextKeyIsReplacedByTheProtectedForm) {
     SettingsKey()->WriteString("API-Key", "plain-text-key-1234");
-    auto form = Start();
-    form->Menu1ItemHideClick();
+    auto program = Start();
+    program->FormTrayIcon().Menu1ItemHideClick();
     EXPECT_EQ(StoredKey(*protection), "plain-text-key-1234");
 }
 
 TEST_F(Save, EmptyKeyIsStoredAndPassedOverAtTheNextStart) {
     StoreProtectedKey("a-usable-stored-key");
     {
-        auto form = Start();
-        form->ui->EAPI_Key->clear();
-        form->Menu1ItemHideClick();
+        auto program = Start();
+        KeyField(*program)->clear();
+        program->FormTrayIcon().Menu1ItemHideClick();
         EXPECT_EQ(StoredKey(*protection), "");
     }
-    auto form = Start();
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->ApiKey, "");
+    auto program = Start();
+    EXPECT_TRUE(program->FormTrayIcon().isVisible());
+    EXPECT_EQ(program->Session().ApiKey(), "");
 }
 
 TEST_F(Save, AutostartEntryIsWrittenWhenCheckedAndRemovedWhenNot) {
-    auto autostartExists = [] {
-        auto store = Store(platform::StoreAccess::Read);
-        return store->OpenKeyReadOnly(TFormTrayIcon::kAutostartKey) &&
-               store->ValueExists(TFormTrayIcon::kAutostartValue);
-    };
-    auto form = Start();
-    form->ui->CheckBox2->setChecked(true);
-    form->Menu1ItemHideClick();
+    const auto autostartExists = [this] { return autostart->Exists(); };
+    auto program = Start();
+    Box(*program, "CheckBox2")->setChecked(true);
+    program->FormTrayIcon().Menu1ItemHideClick();
     ASSERT_TRUE(autostartExists());
-    {
-        auto store = Store(platform::StoreAccess::Read);
-        ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kAutostartKey));
-        EXPECT_EQ(store->ReadString(TFormTrayIcon::kAutostartValue), executablePath);
-    }
-    form->ui->CheckBox2->setChecked(false);
-    form->Menu1ItemHideClick();
+    EXPECT_TRUE(autostart->Starts(executablePath));
+    Box(*program, "CheckBox2")->setChecked(false);
+    program->FormTrayIcon().Menu1ItemHideClick();
     EXPECT_FALSE(autostartExists());
-    form->Menu1ItemHideClick();
+    program->FormTrayIcon().Menu1ItemHideClick();
     EXPECT_FALSE(autostartExists());
     EXPECT_TRUE(desktop.errorReports.empty());
 }
 
 TEST_F(Save, SliderShowsItsPositionButOnlyOkChangesTheInterval) {
-    auto form = Start();
-    form->ui->TInterval->setValue(42);
-    EXPECT_EQ(form->ui->LaInterval->text(), "42 Minuten");
-    EXPECT_EQ(form->ui->TInterval->toolTip(), "42");
-    EXPECT_EQ(form->IntervalMinutes, 0);
-    EXPECT_EQ(form->Timer1->Interval(), 10000);
+    auto program = Start();
+    Slider(*program)->setValue(42);
+    EXPECT_EQ(On<QLabel>(*program, "LaInterval")->text(), "42 Minuten");
+    EXPECT_EQ(Slider(*program)->toolTip(), "42");
+    EXPECT_EQ(program->Poll().IntervalMinutes, 0);
+    EXPECT_EQ(program->Poll().Timer1->Interval(), 10000);
 }
 
 // A store that refuses one write, as the registry may.
@@ -169,16 +161,16 @@ TEST_F(Save, RefusedWriteEndsTheSaveWithAReportNamingTheValue) {
     openStore = [](platform::StoreAccess access) {
         return std::make_unique<RefusingStore>(Store(access), "Tray_ShowEvery");
     };
-    auto form = Start();
-    form->ui->EAPI_Key->setText("the-key-before-it");
-    form->ui->TInterval->setValue(9);
-    form->Menu1ItemHideClick();
+    auto program = Start();
+    KeyField(*program)->setText("the-key-before-it");
+    Slider(*program)->setValue(9);
+    program->FormTrayIcon().Menu1ItemHideClick();
 
     ASSERT_EQ(desktop.errorReports.size(), 1u);
     EXPECT_NE(desktop.errorReports[0].find("Tray_ShowEvery"), std::string::npos);
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(program->FormTrayIcon().isVisible());
     auto store = Store(platform::StoreAccess::Read);
-    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
     EXPECT_EQ(store->ReadInteger("Tray_Interval"), 9) << "values written before the refusal stay";
     EXPECT_FALSE(store->ValueExists("executable")) << "values after it are not written";
 }
@@ -196,20 +188,20 @@ class UnwritableStore : public ShellFixture, public testing::WithParamInterface<
 
 // The typed key must not seem stored, and nothing after the settings may be written.
 TEST_P(UnwritableStore, SaveEndsWithAReportNamingTheFile) {
-    auto form = Start();
+    auto program = Start();
     const std::filesystem::path folder = home / "config" / "Brevant";
     GetParam().arrange(folder);
-    form->ui->EAPI_Key->setText("the-key-the-user-typed");
-    form->ui->CheckBox2->setChecked(true);
-    form->Menu1ItemHideClick();
+    KeyField(*program)->setText("the-key-the-user-typed");
+    Box(*program, "CheckBox2")->setChecked(true);
+    program->FormTrayIcon().Menu1ItemHideClick();
 
     ASSERT_EQ(desktop.errorReports.size(), 1u);
-    EXPECT_NE(desktop.errorReports[0].find(TFormTrayIcon::kSettingsKey), std::string::npos)
+    EXPECT_NE(desktop.errorReports[0].find(SettingsKeeper::kSettingsKey), std::string::npos)
         << desktop.errorReports[0];
     EXPECT_NE(desktop.errorReports[0].find((folder / "Taskvale.json").string()), std::string::npos)
         << desktop.errorReports[0];
     EXPECT_FALSE(std::filesystem::exists(home / "config" / "autostart" / "Harbolt.desktop"));
-    EXPECT_EQ(form->ui->EAPI_Key->text(), "the-key-the-user-typed");
+    EXPECT_EQ(KeyField(*program)->text(), "the-key-the-user-typed");
 }
 
 INSTANTIATE_TEST_SUITE_P(, UnwritableStore,
@@ -233,16 +225,16 @@ TEST_F(Save, UnusableProtectionKeyIsReplacedAndSaidOnce) {
     StoreProtectedKey("a-key-protected-by-the-old-file");
     const std::filesystem::path keyFile = home / "data" / "Brevant" / "Taskvale" / "protection.key";
     WriteFile(keyFile, "");
-    auto form = Start();
-    EXPECT_TRUE(form->isVisible()) << "the stored key cannot be read";
-    form->ui->EAPI_Key->setText("the-key-typed-anew");
-    form->Menu1ItemHideClick();
+    auto program = Start();
+    EXPECT_TRUE(program->FormTrayIcon().isVisible()) << "the stored key cannot be read";
+    KeyField(*program)->setText("the-key-typed-anew");
+    program->FormTrayIcon().Menu1ItemHideClick();
 
     EXPECT_TRUE(desktop.errorReports.empty());
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_NE(desktop.messages[0].find(keyFile.string() + ".bad"), std::string::npos) << desktop.messages[0];
     EXPECT_EQ(StoredKey(*platform::CreateUserDataProtection()), "the-key-typed-anew");
-    form->Menu1ItemHideClick();
+    program->FormTrayIcon().Menu1ItemHideClick();
     EXPECT_EQ(desktop.messages.size(), 1u);
 }
 
@@ -272,8 +264,8 @@ TEST_F(Save, TextTypedIntoAClickActionBoxThatIsNoItemChoosesNone) {
         {"Öffne Nachrichten", -1},
         {"", -1},
     };
-    auto form = Start();
-    for (QComboBox* box : {form->ui->CheckSingle, form->ui->CheckDouble}) {
+    auto program = Start();
+    for (QComboBox* box : {Combo(*program, "CheckSingle"), Combo(*program, "CheckDouble")}) {
         for (const TypedCase& c : cases) {
             Type(box, c.typed);
             EXPECT_EQ(box->currentIndex(), c.item) << c.typed.toStdString();
@@ -282,38 +274,38 @@ TEST_F(Save, TextTypedIntoAClickActionBoxThatIsNoItemChoosesNone) {
         Type(box, "Irgendwas");
     }
 
-    form->TimerSnglClickTimer();
-    form->DoubleClick();
-    EXPECT_FALSE(form->NotifyList->isVisible()) << "a click runs no action";
+    program->Tray().TimerSnglClickTimer();
+    program->Tray().DoubleClick();
+    EXPECT_FALSE(program->NotifyList()->isVisible()) << "a click runs no action";
     EXPECT_TRUE(desktop.openedUrls.empty());
 
-    form->Menu1ItemHideClick();
+    program->FormTrayIcon().Menu1ItemHideClick();
     auto store = Store(platform::StoreAccess::Read);
-    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
     EXPECT_EQ(store->ReadInteger("CheckSingle"), -1);
     EXPECT_EQ(store->ReadInteger("CheckDouble"), -1);
 }
 
 TEST_F(Save, ReturnAndEnterOnTheFocusedOkSaveAndHide) {
-    auto form = Start();
+    auto program = Start();
     int minutes = 20;
     for (const ButtonKey& key : kReturnAndEnter) {
         SCOPED_TRACE(key.name);
-        form->OpenMenu();
-        form->ui->TInterval->setValue(++minutes);
-        PressOnFocused(form->ui->ButtonOK, key);
-        EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(form->IntervalMinutes, minutes);
+        program->OpenMenu();
+        Slider(*program)->setValue(++minutes);
+        PressOnFocused(On<QPushButton>(*program, "ButtonOK"), key);
+        EXPECT_FALSE(program->FormTrayIcon().isVisible());
+        EXPECT_EQ(program->Poll().IntervalMinutes, minutes);
     }
 }
 
 TEST_F(Save, BeendenClosesTheWindowsAndEndsTheProgram) {
-    auto form = Start();
-    QPointer<TFormLoad> loadForm = form->LoadForm;
-    form->MenuItemBeenden->trigger();
+    auto program = Start();
+    QPointer<TFormLoad> loadForm = program->LoadForm();
+    program->Tray().MenuItemBeenden->trigger();
     EXPECT_GE(desktop.terminations, 1);
     EXPECT_TRUE(loadForm.isNull()) << "owned windows are freed on close";
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(program->FormTrayIcon().isVisible());
 }
 
 } // namespace

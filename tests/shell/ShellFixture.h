@@ -1,16 +1,30 @@
 #pragma once
 
+#include "platform/Autostart.h"
 #include "platform/DataProtection.h"
 #include "platform/SettingsStore.h"
+#include "service/ApiSession.h"
+#include "shell/NotificationPoll.h"
+#include "shell/SettingsKeeper.h"
+#include "shell/StartUpController.h"
+#include "shell/TrayIcon.h"
 #include "shell/uTrayIcon.h"
+#include "support/Controls.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
+#include "taskvale-version.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
-// A main window started against a real per-user store and real data protection in a
+// The tray program started against a real per-user store and real data protection in a
 // temporary home, with the executable "installed" in a folder of its own there.
 class ShellFixture : public testing::Test {
 public: // table-driven cases arrange the fixture from outside it
@@ -20,6 +34,7 @@ public: // table-driven cases arrange the fixture from outside it
         executablePath = (home / "Programme" / "taskvale-zaza").string();
         WriteFile(executablePath, "program");
         protection = platform::CreateUserDataProtection();
+        autostart = platform::CreateUserAutostart();
     }
 
     static std::unique_ptr<platform::SettingsStore>
@@ -30,7 +45,7 @@ public: // table-driven cases arrange the fixture from outside it
     // Opens the settings key for writing, for a test to put values there.
     static std::unique_ptr<platform::SettingsStore> SettingsKey() {
         auto store = Store();
-        EXPECT_TRUE(store->OpenKey(TFormTrayIcon::kSettingsKey, true));
+        EXPECT_TRUE(store->OpenKey(SettingsKeeper::kSettingsKey, true));
         return store;
     }
 
@@ -43,6 +58,7 @@ public: // table-driven cases arrange the fixture from outside it
         services.openStore =
             openStore ? openStore : [](platform::StoreAccess access) { return Store(access); };
         services.protection = protection.get();
+        services.autostart = autostart.get();
         services.desktop = &desktop;
         services.launcher = &launcher;
         services.executablePath = executablePath;
@@ -51,12 +67,28 @@ public: // table-driven cases arrange the fixture from outside it
         return services;
     }
 
-    // Creates the main window, which runs start-up, and shows it once as the message
+    // Creates the program, runs its start-up, and shows the main window once as the message
     // loop's start does.
-    std::unique_ptr<TFormTrayIcon> Start() {
-        auto form = std::make_unique<TFormTrayIcon>(Services());
-        form->show();
-        return form;
+    std::unique_ptr<StartUpController> Start() { return Start(Services()); }
+
+    static std::unique_ptr<StartUpController> Start(ShellServices services) {
+        auto program = std::make_unique<StartUpController>(std::move(services));
+        program->FormCreate();
+        program->FormTrayIcon().show();
+        return program;
+    }
+
+    // The settings page's controls, by name.
+    template <class Control> static Control* On(StartUpController& program, const char* name) {
+        return Find<Control>(program.FormTrayIcon(), name);
+    }
+    static QLineEdit* KeyField(StartUpController& program) { return On<QLineEdit>(program, "EAPI_Key"); }
+    static QSlider* Slider(StartUpController& program) { return On<QSlider>(program, "TInterval"); }
+    static QCheckBox* Box(StartUpController& program, const char* name) {
+        return On<QCheckBox>(program, name);
+    }
+    static QComboBox* Combo(StartUpController& program, const char* name) {
+        return On<QComboBox>(program, name);
     }
 
     TempFolder home;
@@ -64,6 +96,7 @@ public: // table-driven cases arrange the fixture from outside it
     std::vector<std::string> arguments;
     std::string replacedExecutable;
     std::unique_ptr<platform::DataProtection> protection;
+    std::unique_ptr<platform::Autostart> autostart;
     RecordingDesktop desktop;
     RecordingLauncher launcher;
     std::function<std::unique_ptr<platform::SettingsStore>(platform::StoreAccess)> openStore;

@@ -1,10 +1,9 @@
 #include "ShellFixture.h"
 
-#include "service/Projectapi.h"
-#include "ui_uTrayIcon.h"
 #include "forms/XMLUploader.h"
 #include "forms/uLoadForm.h"
 #include "forms/uNotyList.h"
+#include "service/Projectapi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,14 +36,6 @@ private:
     std::function<void()> atPoint_;
 };
 
-// The main window while its start-up runs, before its constructor has returned.
-TFormTrayIcon* StartingForm() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* form = dynamic_cast<TFormTrayIcon*>(widget))
-            return form;
-    return nullptr;
-}
-
 struct StartUpPath {
     const char* name;
     std::function<void(ShellFixture&)> arrange;
@@ -52,7 +43,7 @@ struct StartUpPath {
 
 struct Command {
     const char* name;
-    std::function<void(TFormTrayIcon&)> deliver;
+    std::function<void(StartUpController&)> deliver;
 };
 
 class CommandDuringStartUp : public ShellFixture,
@@ -62,12 +53,8 @@ public:
         ShellFixture::SetUp();
         // A poll or request made by mistake fails at once and shows up as a message.
         setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
-        Projectapi::SetMessageBox([this](const std::string& text) { desktop.ShowMessage(text); });
         SettingsKey()->WriteInteger("Tray_Interval", 15);
         std::get<0>(GetParam()).arrange(*this);
-    }
-    void TearDown() override {
-        Projectapi::SetMessageBox([](const std::string&) {});
     }
 
     std::filesystem::path StoreFile() const { return home / "config" / "Brevant" / "Taskvale.json"; }
@@ -76,24 +63,23 @@ public:
     // its start-up (counting from 1; 0 delivers nothing); a message box is such a point too.
     // The window is shown afterwards and the loop runs once, as at the message loop's
     // start, unless start-up ended the program. Returns the number of points that start-up passed.
-    int StartDeliveringAt(int point, std::unique_ptr<TFormTrayIcon>& form) {
-        form.reset();
+    int StartDeliveringAt(int point, std::unique_ptr<StartUpController>& program) {
+        program.reset();
         desktop = RecordingDesktop();
+        program = std::make_unique<StartUpController>(Services());
         int passed = 0;
         const auto atPoint = [&] {
-            if (++passed == point) {
-                ASSERT_NE(StartingForm(), nullptr);
-                std::get<1>(GetParam()).deliver(*StartingForm());
-            }
+            if (++passed == point)
+                std::get<1>(GetParam()).deliver(*program);
         };
         desktop.onMessage = [&](const std::string&) { atPoint(); };
         {
             ProcessingPoints points(atPoint);
-            form = std::make_unique<TFormTrayIcon>(Services());
+            program->FormCreate();
         }
         desktop.onMessage = nullptr;
         if (desktop.terminations == 0) {
-            form->show();
+            program->FormTrayIcon().show();
             QCoreApplication::processEvents();
         }
         return passed;
@@ -101,41 +87,41 @@ public:
 };
 
 TEST_P(CommandDuringStartUp, NeitherCrashesNorTouchesAWindowBeforeItExists) {
-    std::unique_ptr<TFormTrayIcon> form;
-    const int points = StartDeliveringAt(0, form);
-    form.reset();
+    std::unique_ptr<StartUpController> program;
+    const int points = StartDeliveringAt(0, program);
+    program.reset();
     ASSERT_GE(points, 10);
     const std::string storeBefore = ReadFile(StoreFile());
     const std::string command = std::get<1>(GetParam()).name;
 
     for (int point = 1; point <= points; ++point) {
         SCOPED_TRACE("delivered at point " + std::to_string(point) + " of " + std::to_string(points));
-        StartDeliveringAt(point, form);
+        StartDeliveringAt(point, program);
         EXPECT_TRUE(desktop.errorReports.empty());
         for (const std::string& message : desktop.messages)
             EXPECT_EQ(message, kNoKeyBox) << "only the start-up's own box";
 
         if (command == "Beenden" || command == "BeendenInTheMenuBar") {
             EXPECT_GE(desktop.terminations, 1);
-            EXPECT_FALSE(form->TrayIconHarbolt->isVisible());
-            EXPECT_FALSE(form->isVisible());
-            EXPECT_FALSE(form->LoadForm) << "freed once start-up had returned";
-            EXPECT_FALSE(form->NotifyList) << "start-up went no further";
-            EXPECT_TRUE(!form->FormXMLUpload || !form->FormXMLUpload->isVisible());
+            EXPECT_FALSE(program->Tray().TrayIconHarbolt->isVisible());
+            EXPECT_FALSE(program->FormTrayIcon().isVisible());
+            EXPECT_FALSE(program->LoadForm()) << "freed once start-up had returned";
+            EXPECT_FALSE(program->NotifyList()) << "start-up went no further";
+            EXPECT_TRUE(!program->FormXMLUpload() || !program->FormXMLUpload()->isVisible());
             EXPECT_EQ(ReadFile(StoreFile()), storeBefore) << "the store is as it was";
             continue;
         }
         EXPECT_EQ(desktop.terminations, 0);
-        ASSERT_TRUE(form->NotifyList) << "start-up ran to its end";
-        EXPECT_FALSE(form->LoadForm->isVisible());
-        EXPECT_FALSE(form->NotifyList->isVisible()) << "an early command does not show the list";
+        ASSERT_TRUE(program->NotifyList()) << "start-up ran to its end";
+        EXPECT_FALSE(program->LoadForm()->isVisible());
+        EXPECT_FALSE(program->NotifyList()->isVisible()) << "an early command does not show the list";
         if (command == "Einstellungen") {
-            EXPECT_TRUE(form->isVisible()) << "the settings page comes after start-up";
-            EXPECT_EQ(form->ui->TInterval->value(), 15) << "with the stored settings";
+            EXPECT_TRUE(program->FormTrayIcon().isVisible()) << "the settings page comes after start-up";
+            EXPECT_EQ(Slider(*program)->value(), 15) << "with the stored settings";
         } else if (command == "OkOnTheSettingsPage") {
-            EXPECT_FALSE(form->isVisible());
+            EXPECT_FALSE(program->FormTrayIcon().isVisible());
             auto store = Store(platform::StoreAccess::Read);
-            ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+            ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
             EXPECT_EQ(store->ReadInteger("Tray_Interval"), 15)
                 << "saved after the stored settings were loaded";
         } else if (command == "TaskvaleZazaOeffnen") {
@@ -159,13 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
                                         f.arguments = {"-tevraxml", (f.home / "Projekt.velta").string()};
                                     }}),
         testing::Values(
-            Command{"Beenden", [](TFormTrayIcon& form) { form.MenuItemBeenden->trigger(); }},
-            Command{"BeendenInTheMenuBar", [](TFormTrayIcon& form) { form.Menu1ItemBeenden->trigger(); }},
-            Command{"Einstellungen", [](TFormTrayIcon& form) { form.MenuItemEinstellungen->trigger(); }},
-            Command{"OkOnTheSettingsPage", [](TFormTrayIcon& form) { form.ui->ButtonOK->click(); }},
-            Command{"JetztPruefen", [](TFormTrayIcon& form) { form.MenuItem3->trigger(); }},
-            Command{"NachrichtenAnzeigen", [](TFormTrayIcon& form) { form.MenuItem1->trigger(); }},
-            Command{"TaskvaleZazaOeffnen", [](TFormTrayIcon& form) { form.MenuItem5->trigger(); }})),
+            Command{"Beenden", [](StartUpController& program) { program.Tray().MenuItemBeenden->trigger(); }},
+            Command{"BeendenInTheMenuBar",
+                    [](StartUpController& program) { program.FormTrayIcon().Menu1ItemBeenden->trigger(); }},
+            Command{"Einstellungen",
+                    [](StartUpController& program) { program.Tray().MenuItemEinstellungen->trigger(); }},
+            Command{"OkOnTheSettingsPage",
+                    [](StartUpController& program) {
+                        ShellFixture::On<QPushButton>(program, "ButtonOK")->click();
+                    }},
+            Command{"JetztPruefen", [](StartUpController& program) { program.Tray().MenuItem3->trigger(); }},
+            Command{"NachrichtenAnzeigen",
+                    [](StartUpController& program) { program.Tray().MenuItem1->trigger(); }},
+            Command{"TaskvaleZazaOeffnen",
+                    [](StartUpController& program) { program.Tray().MenuItem5->trigger(); }})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });

@@ -1,8 +1,7 @@
 #include "ShellFixture.h"
 
-#include "platform/Timer.h"
-#include "ui_uTrayIcon.h"
 #include "forms/uLoadForm.h"
+#include "platform/Timer.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -36,18 +35,18 @@ public:
 
 TEST_P(StartupPaths, EndsHiddenOrOnTheSettingsPageWithTheKeyFound) {
     GetParam().arrange(*this);
-    auto form = Start();
+    auto program = Start();
 
-    EXPECT_EQ(form->isVisible(), GetParam().windowShown);
-    EXPECT_EQ(form->ApiKey, GetParam().apiKey);
-    EXPECT_EQ(form->ui->EAPI_Key->text().toStdString(), GetParam().apiKey);
+    EXPECT_EQ(program->FormTrayIcon().isVisible(), GetParam().windowShown);
+    EXPECT_EQ(program->Session().ApiKey(), GetParam().apiKey);
+    EXPECT_EQ(KeyField(*program)->text().toStdString(), GetParam().apiKey);
     EXPECT_EQ(desktop.pauses, std::vector<int>(GetParam().steps, 100)) << "one 100 ms pause per step";
-    ASSERT_TRUE(form->LoadForm);
-    EXPECT_FALSE(form->LoadForm->isVisible());
-    EXPECT_EQ(form->LoadForm->Text(), "Lade Anwendung");
-    EXPECT_EQ(form->LoadForm->Position(), 10 * GetParam().steps);
+    ASSERT_TRUE(program->LoadForm());
+    EXPECT_FALSE(program->LoadForm()->isVisible());
+    EXPECT_EQ(LoadingText(*program->LoadForm()), "Lade Anwendung");
+    EXPECT_EQ(LoadingPosition(*program->LoadForm()), 10 * GetParam().steps);
     EXPECT_TRUE(desktop.errorReports.empty());
-    EXPECT_FALSE(form->HideOnFirstShow);
+    EXPECT_FALSE(program->FormTrayIcon().HidesOnFirstShow());
 }
 
 StartupCase StoredKey(const char* name, std::string key, bool used) {
@@ -96,34 +95,34 @@ TEST_F(Startup, StoredKeyWinsOverIniAndIniIsNotRead) {
     StoreProtectedKey(kKey11);
     WriteFile(std::filesystem::path(executablePath).parent_path() / "settings.ini",
               "[Anwender]\nAPI=" + kKey64);
-    auto form = Start();
-    EXPECT_EQ(form->ApiKey, kKey11);
+    auto program = Start();
+    EXPECT_EQ(program->Session().ApiKey(), kKey11);
 }
 
 TEST_F(Startup, FirstStartLeavesAnEmptySettingsKeyBehind) {
-    auto form = Start();
+    auto program = Start();
     auto store = Store(platform::StoreAccess::Read);
-    ASSERT_TRUE(store->OpenKeyReadOnly(TFormTrayIcon::kSettingsKey));
+    ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
     EXPECT_FALSE(store->ValueExists("Tray_Interval"));
 }
 
 TEST_F(Startup, CaptionsCarryTheVersion) {
-    auto form = Start();
-    EXPECT_EQ(form->windowTitle().toStdString(), "Taskvale-Zaza 2.0.5");
-    EXPECT_EQ(form->LoadForm->windowTitle().toStdString(), "Taskvale-Zaza2.0.5");
+    auto program = Start();
+    EXPECT_EQ(program->FormTrayIcon().windowTitle().toStdString(), "Taskvale-Zaza " TASKVALE_VERSION_TEXT);
+    EXPECT_EQ(program->LoadForm()->windowTitle().toStdString(), "Taskvale-Zaza" TASKVALE_VERSION_TEXT);
 }
 
 TEST_F(Startup, LaidOutStateWhenNothingIsStored) {
-    auto form = Start();
-    EXPECT_EQ(form->IntervalMinutes, 0);
-    EXPECT_EQ(form->Timer1->Interval(), 10000);
-    EXPECT_TRUE(form->Timer1->Enabled());
-    EXPECT_EQ(form->ui->TInterval->value(), 1);
-    EXPECT_EQ(form->ui->LaInterval->text(), "LaInterval");
-    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), 0);
-    EXPECT_EQ(form->ui->CheckDouble->currentIndex(), 1);
-    EXPECT_TRUE(form->ui->CheckBox2->isChecked());
-    EXPECT_FALSE(form->KeyFromFileName);
+    auto program = Start();
+    EXPECT_EQ(program->Poll().IntervalMinutes, 0);
+    EXPECT_EQ(program->Poll().Timer1->Interval(), 10000);
+    EXPECT_TRUE(program->Poll().Timer1->Enabled());
+    EXPECT_EQ(Slider(*program)->value(), 1);
+    EXPECT_EQ(On<QLabel>(*program, "LaInterval")->text(), "LaInterval");
+    EXPECT_EQ(Combo(*program, "CheckSingle")->currentIndex(), 0);
+    EXPECT_EQ(Combo(*program, "CheckDouble")->currentIndex(), 1);
+    EXPECT_TRUE(Box(*program, "CheckBox2")->isChecked());
+    EXPECT_FALSE(program->KeyFromFileName());
 }
 
 struct LoadCase {
@@ -152,17 +151,18 @@ TEST_P(StoredValues, LoadWithTheReadingRules) {
         key->WriteBool("Tray_ShowEvery", true);
         key->WriteInteger("Tray_OpenEveryUpdate", 7);
     }
-    auto form = Start();
-    EXPECT_EQ(form->IntervalMinutes, c.interval);
-    EXPECT_EQ(form->ui->TInterval->value(), c.slider);
-    EXPECT_EQ(form->ui->LaInterval->text().toStdString(), std::to_string(c.slider) + " Minuten");
-    EXPECT_EQ(form->Timer1->Interval(), 30000)
+    auto program = Start();
+    EXPECT_EQ(program->Poll().IntervalMinutes, c.interval);
+    EXPECT_EQ(Slider(*program)->value(), c.slider);
+    EXPECT_EQ(On<QLabel>(*program, "LaInterval")->text().toStdString(),
+              std::to_string(c.slider) + " Minuten");
+    EXPECT_EQ(program->Poll().Timer1->Interval(), 30000)
         << "the first poll comes 30 s after a start with a stored interval";
-    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), c.singleShown);
-    EXPECT_EQ(form->ui->CheckDouble->currentIndex(), c.doubleShown);
-    EXPECT_TRUE(form->ShowEveryMessage);
-    EXPECT_TRUE(form->ui->CheckBox1->isChecked());
-    EXPECT_TRUE(form->ui->ChkNachrichten->isChecked()) << "any number but 0 is true";
+    EXPECT_EQ(Combo(*program, "CheckSingle")->currentIndex(), c.singleShown);
+    EXPECT_EQ(Combo(*program, "CheckDouble")->currentIndex(), c.doubleShown);
+    EXPECT_TRUE(program->Poll().ShowEveryMessage);
+    EXPECT_TRUE(Box(*program, "CheckBox1")->isChecked());
+    EXPECT_TRUE(Box(*program, "ChkNachrichten")->isChecked()) << "any number but 0 is true";
 }
 
 INSTANTIATE_TEST_SUITE_P(, StoredValues,
@@ -179,12 +179,12 @@ TEST_F(Startup, ValueOfTheWrongTypeIsReportedAndStartupGoesOn) {
         key->WriteString("Tray_Interval", "15");
         key->WriteBool("Tray_ShowEvery", true);
     }
-    auto form = Start();
+    auto program = Start();
     ASSERT_EQ(desktop.errorReports.size(), 1u);
     EXPECT_NE(desktop.errorReports[0].find("Tray_Interval"), std::string::npos) << desktop.errorReports[0];
-    EXPECT_EQ(form->IntervalMinutes, 0);
-    EXPECT_TRUE(form->ShowEveryMessage) << "the values after the refused one are still loaded";
-    EXPECT_EQ(form->LoadForm->Text(), "Lade Anwendung");
+    EXPECT_EQ(program->Poll().IntervalMinutes, 0);
+    EXPECT_TRUE(program->Poll().ShowEveryMessage) << "the values after the refused one are still loaded";
+    EXPECT_EQ(LoadingText(*program->LoadForm()), "Lade Anwendung");
 }
 
 // One odd value, as a person or another program may leave it, used to cost the whole store.
@@ -195,13 +195,13 @@ TEST_F(Startup, HandWrittenStoreWithOddValuesKeepsTheKeyAndTheOtherSettings) {
         "CheckDouble": {"type": "REG_QWORD", "data": 0},
         "Tray_ShowEvery": {"type": "REG_DWORD"},
         "Tray_Interval": {"type": "REG_DWORD", "data": 12}}})");
-    auto form = Start();
+    auto program = Start();
 
-    EXPECT_FALSE(form->isVisible()) << "the stored key is used";
-    EXPECT_EQ(form->ApiKey, kKey64);
-    EXPECT_EQ(form->ui->CheckSingle->currentIndex(), -1);
-    EXPECT_EQ(form->ui->CheckDouble->currentIndex(), 1) << "the odd value is passed over";
-    EXPECT_EQ(form->IntervalMinutes, 12);
+    EXPECT_FALSE(program->FormTrayIcon().isVisible()) << "the stored key is used";
+    EXPECT_EQ(program->Session().ApiKey(), kKey64);
+    EXPECT_EQ(Combo(*program, "CheckSingle")->currentIndex(), -1);
+    EXPECT_EQ(Combo(*program, "CheckDouble")->currentIndex(), 1) << "the odd value is passed over";
+    EXPECT_EQ(program->Poll().IntervalMinutes, 12);
     ASSERT_EQ(desktop.errorReports.size(), 2u);
     EXPECT_NE(desktop.errorReports[0].find("Tray_ShowEvery"), std::string::npos) << desktop.errorReports[0];
     EXPECT_NE(desktop.errorReports[1].find("CheckDouble"), std::string::npos) << desktop.errorReports[1];

@@ -1,7 +1,6 @@
 #include "NotificationFixture.h"
 
 #include "shell/TrayClick.h"
-#include "ui_uTrayIcon.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,45 +32,46 @@ struct ClickCase {
 
 class ClickHandling : public NotificationFixture, public testing::WithParamInterface<ClickCase> {
 protected:
-    void Deliver(TFormTrayIcon& form, Event event) {
+    void Deliver(StartUpController& program, Event event) {
+        TrayIcon& tray = program.Tray();
         switch (event) {
         case Event::Click:
-            emit form.TrayIconHarbolt->activated(QSystemTrayIcon::Trigger);
+            emit tray.TrayIconHarbolt->activated(QSystemTrayIcon::Trigger);
             break;
         case Event::DoubleClick:
-            emit form.TrayIconHarbolt->activated(QSystemTrayIcon::DoubleClick);
+            emit tray.TrayIconHarbolt->activated(QSystemTrayIcon::DoubleClick);
             break;
         case Event::ContextClick:
-            emit form.TrayIconHarbolt->activated(QSystemTrayIcon::Context);
+            emit tray.TrayIconHarbolt->activated(QSystemTrayIcon::Context);
             break;
         case Event::MiddleClick:
-            emit form.TrayIconHarbolt->activated(QSystemTrayIcon::MiddleClick);
+            emit tray.TrayIconHarbolt->activated(QSystemTrayIcon::MiddleClick);
             break;
         case Event::SingleTick:
-            if (form.TimerSnglClick->Counting())
-                form.TimerSnglClick->OnTimer();
+            if (tray.TimerSnglClick->Counting())
+                tray.TimerSnglClick->OnTimer();
             break;
         case Event::DoubleTick:
-            if (form.TimerDoppelClick->Counting())
-                form.TimerDoppelClick->OnTimer();
+            if (tray.TimerDoppelClick->Counting())
+                tray.TimerDoppelClick->OnTimer();
             break;
         case Event::ChooseListForDouble:
-            form.ui->CheckDouble->setCurrentIndex(0);
+            Combo(program, "CheckDouble")->setCurrentIndex(0);
             break;
         }
     }
 };
 
 TEST_P(ClickHandling, RunsTheChosenActionsAtTheRightEvents) {
-    auto form = StartRecording();
-    form->ui->CheckSingle->setCurrentIndex(GetParam().single);
-    form->ui->CheckDouble->setCurrentIndex(GetParam().dbl);
+    auto program = StartRecording();
+    Combo(*program, "CheckSingle")->setCurrentIndex(GetParam().single);
+    Combo(*program, "CheckDouble")->setCurrentIndex(GetParam().dbl);
     std::vector<std::string> actions;
     for (Event event : GetParam().events) {
-        form->NotifyList->hide();
+        program->NotifyList()->hide();
         desktop.openedUrls.clear();
-        Deliver(*form, event);
-        std::string ran = form->NotifyList->isVisible() ? "list" : "";
+        Deliver(*program, event);
+        std::string ran = program->NotifyList()->isVisible() ? "list" : "";
         for (const auto& url : desktop.openedUrls)
             ran += url == server.BaseAddress() ? "web" : "web(" + url + ")";
         actions.push_back(ran);
@@ -132,88 +132,91 @@ INSTANTIATE_TEST_SUITE_P(
 using Tray = NotificationFixture;
 
 TEST_F(Tray, LoneClickActsOnceItsRealTimerHasRun) {
-    auto form = StartRecording();
-    emit form->TrayIconHarbolt->activated(QSystemTrayIcon::Trigger);
-    EXPECT_FALSE(form->NotifyList->isVisible()) << "not at once";
-    EXPECT_EQ(form->TimerSnglClick->Interval(), 500);
+    auto program = StartRecording();
+    emit program->Tray().TrayIconHarbolt->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(program->NotifyList()->isVisible()) << "not at once";
+    EXPECT_EQ(program->Tray().TimerSnglClick->Interval(), 500);
     QElapsedTimer waited;
     waited.start();
-    while (!form->NotifyList->isVisible() && waited.elapsed() < 10000)
+    while (!program->NotifyList()->isVisible() && waited.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(form->NotifyList->isVisible());
-    EXPECT_FALSE(form->TimerSnglClick->Enabled()) << "a one-shot";
-    EXPECT_EQ(form->NotifyList->windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
+    EXPECT_TRUE(program->NotifyList()->isVisible());
+    EXPECT_FALSE(program->Tray().TimerSnglClick->Enabled()) << "a one-shot";
+    EXPECT_EQ(program->NotifyList()->windowTitle().toStdString(),
+              "Harbolt Nachrichten " TASKVALE_VERSION_TEXT);
 }
 
 TEST_F(Tray, MenuCommands) {
     server.Respond(Answer200(List({Note("1", "Erste")})));
-    auto form = StartRecording();
-    EXPECT_EQ(form->TrayIconHarbolt->contextMenu(), form->IconPopupMenu);
+    auto program = StartRecording();
+    EXPECT_EQ(program->Tray().TrayIconHarbolt->contextMenu(), program->Tray().IconPopupMenu);
 
-    form->MenuItem5->trigger();
+    program->Tray().MenuItem5->trigger();
     EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{server.BaseAddress()}) << "the address exactly";
 
-    form->MenuItem3->trigger();
+    program->Tray().MenuItem3->trigger();
     EXPECT_EQ(server.Requests().size(), 1u) << "Jetzt Prüfen polls at once";
     EXPECT_EQ(balloons.size(), 1u);
 
-    form->NotifyList->ui->BtnRefresh->click();
+    ListButton(*program, "BtnRefresh")->click();
     EXPECT_EQ(server.Requests().size(), 2u) << "Aktualisieren polls as well";
 
-    form->MenuItem1->trigger();
-    EXPECT_TRUE(form->NotifyList->isVisible());
-    EXPECT_EQ(form->NotifyList->windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
-    form->NotifyList->ui->BClose->click();
-    form->MenuItem1->trigger();
-    EXPECT_TRUE(form->NotifyList->isVisible());
-    EXPECT_EQ(Rows(*form).size(), 1u) << "the same rows come back";
+    program->Tray().MenuItem1->trigger();
+    EXPECT_TRUE(program->NotifyList()->isVisible());
+    EXPECT_EQ(program->NotifyList()->windowTitle().toStdString(),
+              "Harbolt Nachrichten " TASKVALE_VERSION_TEXT);
+    ListButton(*program, "BClose")->click();
+    program->Tray().MenuItem1->trigger();
+    EXPECT_TRUE(program->NotifyList()->isVisible());
+    EXPECT_EQ(Rows(*program).size(), 1u) << "the same rows come back";
 
-    form->MenuItemEinstellungen->trigger();
-    EXPECT_TRUE(form->isVisible());
+    program->Tray().MenuItemEinstellungen->trigger();
+    EXPECT_TRUE(program->FormTrayIcon().isVisible());
 
-    QPointer<TFNotyList> list = form->NotifyList;
-    form->MenuItemBeenden->trigger();
+    QPointer<TFNotyList> list = program->NotifyList();
+    program->Tray().MenuItemBeenden->trigger();
     EXPECT_GE(desktop.terminations, 1);
-    EXPECT_FALSE(form->TrayIconHarbolt->isVisible());
+    EXPECT_FALSE(program->Tray().TrayIconHarbolt->isVisible());
     EXPECT_FALSE(list) << "closing frees the list window";
     EXPECT_TRUE(desktop.errorReports.empty());
 }
 
 TEST_F(Tray, BeendenInTheMenuBarEndsTheProgramToo) {
-    auto form = StartRecording();
-    form->Menu1ItemBeenden->trigger();
+    auto program = StartRecording();
+    program->FormTrayIcon().Menu1ItemBeenden->trigger();
     EXPECT_GE(desktop.terminations, 1);
-    EXPECT_FALSE(form->TrayIconHarbolt->isVisible());
-    EXPECT_FALSE(form->NotifyList);
+    EXPECT_FALSE(program->Tray().TrayIconHarbolt->isVisible());
+    EXPECT_FALSE(program->NotifyList());
 }
 
 TEST_F(Tray, CommandsDuringStartUpBeforeTheListWindowExistsAreIgnored) {
     int runs = 0;
+    StartUpController* starting = nullptr;
     openStore = [&](platform::StoreAccess access) {
-        // Start-up dispatches pending messages while it reads the settings; the window is
-        // half made at that point.
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* form = dynamic_cast<TFormTrayIcon*>(widget);
-            if (!form || form->NotifyList || runs > 0)
-                continue;
-            ++runs;
-            form->ui->CheckSingle->setCurrentIndex(0);
-            form->ui->CheckDouble->setCurrentIndex(0);
-            form->MenuItem1->trigger();
-            form->MenuItem3->trigger();
-            form->Timer1Timer();
-            emit form->TrayIconHarbolt->activated(QSystemTrayIcon::DoubleClick);
-            form->TimerSnglClickTimer();
+        // Start-up reads the settings before it makes the list window.
+        if (starting && !starting->NotifyList() && runs++ == 0) {
+            Combo(*starting, "CheckSingle")->setCurrentIndex(0);
+            Combo(*starting, "CheckDouble")->setCurrentIndex(0);
+            starting->Tray().MenuItem1->trigger();
+            starting->Tray().MenuItem3->trigger();
+            starting->Poll().Timer1Timer();
+            emit starting->Tray().TrayIconHarbolt->activated(QSystemTrayIcon::DoubleClick);
+            starting->Tray().TimerSnglClickTimer();
         }
         return Store(access);
     };
-    auto form = StartRecording();
+    ShellServices services = Services();
+    services.showBalloon = [](const Balloon&) {};
+    auto program = std::make_unique<StartUpController>(std::move(services));
+    starting = program.get();
+    program->FormCreate();
+    program->FormTrayIcon().show();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_TRUE(desktop.errorReports.empty());
-    ASSERT_TRUE(form->NotifyList);
-    EXPECT_FALSE(form->NotifyList->isVisible());
+    ASSERT_TRUE(program->NotifyList());
+    EXPECT_FALSE(program->NotifyList()->isVisible());
 }
 
 } // namespace

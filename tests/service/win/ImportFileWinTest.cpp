@@ -1,5 +1,4 @@
 // The import file while it is uploaded: others may read it, nobody may change it.
-#include "service/ExecutablePath.h"
 #include "service/ImportFile.h"
 #include "service/ServiceError.h"
 
@@ -90,14 +89,6 @@ TEST_F(ImportFileWin, NameIsCutAtEachWindowsSeparator) {
         EXPECT_EQ(file.Name(), "Projekt.velta") << path;
         EXPECT_FALSE(file.ChangedSinceOpened()) << path;
     }
-}
-
-TEST(ExecutablePathWin, NamesThisRunningProgram) {
-    const std::string path = Projectapi::ExecutablePath();
-    const fs::path self(std::u8string(path.begin(), path.end()));
-    EXPECT_TRUE(self.is_absolute()) << path;
-    EXPECT_EQ(self.extension(), ".exe");
-    EXPECT_TRUE(fs::is_regular_file(self)) << path;
 }
 
 } // namespace

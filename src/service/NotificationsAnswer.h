@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/JsonValue.h"
+#include "JsonValue.h"
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,6 @@
-#include "support/RecordingDesktop.h"
 #include "forms/uLoadForm.h"
+#include "support/Controls.h"
+#include "support/RecordingDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ TEST(LoadForm, StepsFillTheBarInTensAndStopAtFull) {
     const int expected[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100, 100};
     for (int position : expected) {
         form.StepProgress();
-        EXPECT_EQ(form.Position(), position);
+        EXPECT_EQ(LoadingPosition(form), position);
     }
     EXPECT_EQ(desktop.pauses, std::vector<int>(std::size(expected), 100)) << "a full bar still pauses";
 }
@@ -19,11 +20,11 @@ TEST(LoadForm, StepsFillTheBarInTensAndStopAtFull) {
 TEST(LoadForm, TextIsShownUnchangedWithoutAPause) {
     RecordingDesktop desktop;
     TFormLoad form(nullptr, desktop);
-    EXPECT_EQ(form.Text(), "Wird geladen");
+    EXPECT_EQ(LoadingText(form), "Wird geladen");
     form.SetZazaText("Open Registry");
-    EXPECT_EQ(form.Text(), "Open Registry");
+    EXPECT_EQ(LoadingText(form), "Open Registry");
     form.SetZazaText("");
-    EXPECT_EQ(form.Text(), "");
+    EXPECT_EQ(LoadingText(form), "");
     EXPECT_TRUE(desktop.pauses.empty());
 }
 

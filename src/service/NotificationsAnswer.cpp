@@ -1,7 +1,7 @@
-#include "shell/NotificationsAnswer.h"
+#include "NotificationsAnswer.h"
 
-#include "service/JsonValue.h"
-#include "service/ServiceError.h"
+#include "JsonValue.h"
+#include "ServiceError.h"
 
 namespace Json = Projectapi::Json;
 

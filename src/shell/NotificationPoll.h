@@ -1,0 +1,63 @@
+#pragma once
+
+#include "shell/TrayBalloon.h"
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TFNotyList;
+namespace Projectapi {
+class ApiSession;
+}
+namespace platform {
+class Desktop;
+class Timer;
+} // namespace platform
+
+// The poll: asks the service for the user's notifications at the configured interval,
+// announces them in balloons and puts them into the list window. It tells the program what
+// happened through its signals and opens no window itself.
+class NotificationPoll : public QObject {
+    Q_OBJECT
+
+public:
+    NotificationPoll(Projectapi::ApiSession& session, platform::Desktop& desktop,
+                     std::function<void(const Balloon&)> showBalloon, QObject* parent = nullptr);
+
+    // Timer1: the polling timer; 10000 ms as laid out, 30000 ms after a start-up that found a
+    // stored interval, and the configured minutes after every tick.
+    platform::Timer* Timer1 = nullptr;
+
+    // The polling interval and the per-message balloons; a save changes them.
+    std::int32_t IntervalMinutes = 0;
+    bool ShowEveryMessage = false;
+
+    // The tray icon's balloon, as laid out; a poll changes only the text.
+    std::string BalloonTitle = "Taskvale-Zaza";
+    std::string BalloonHint = "Taskvale-Zaza";
+    QSystemTrayIcon::MessageIcon BalloonFlags = QSystemTrayIcon::Information;
+    int BalloonTimeout = 3000;
+
+    // The list window the poll fills; until start-up has made it, ticks do nothing.
+    void SetList(TFNotyList* list);
+
+    // Event handler of Timer1, also run by "Jetzt Prüfen" and "Aktualisieren".
+    void Timer1Timer();
+    void GetNotifications(const std::string& key);
+    void ShowBalloonHint();
+
+signals:
+    // A tick found no usable key; the message asking for it has been shown.
+    void KeyMissing();
+    // A poll brought notifications and the list window holds them now.
+    void NotificationsListed();
+
+private:
+    Projectapi::ApiSession& session_;
+    platform::Desktop& desktop_;
+    std::function<void(const Balloon&)> showBalloon_;
+    QPointer<TFNotyList> list_;
+};

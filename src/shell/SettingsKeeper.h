@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/Notices.h"
+#include "platform/SettingsStore.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Autostart;
+class DataProtection;
+} // namespace platform
+
+// The settings of the settings page as the store holds them; a value that is not stored, or
+// that could not be read, is empty.
+struct StoredSettings {
+    std::optional<std::int32_t> interval;    // "Tray_Interval", in minutes
+    std::optional<bool> showEvery;           // "Tray_ShowEvery"
+    std::optional<bool> openEveryUpdate;     // "Tray_OpenEveryUpdate"
+    std::optional<std::int32_t> checkSingle; // "CheckSingle", the entry of the single-click action
+    std::optional<std::int32_t> checkDouble; // "CheckDouble"
+};
+
+// Everything a save writes.
+struct SettingsToSave {
+    std::string apiKey;
+    std::int32_t interval = 0;
+    bool showEvery = false;
+    bool openEveryUpdate = false;
+    std::int32_t checkSingle = -1;
+    std::int32_t checkDouble = -1;
+    bool autostart = false;
+};
+
+// Loads and saves the settings: the per-user store, the API key in protected form, and the
+// autostart entry. Touches no widget. What the store or the data protection mended by itself
+// (a file set aside, a key file replaced) is collected as notices for the caller to show.
+class SettingsKeeper : public platform::Notices {
+public:
+    using StoreOpener = std::function<std::unique_ptr<platform::SettingsStore>(platform::StoreAccess)>;
+
+    static constexpr const char* kSettingsKey = "\\Software\\Brevant\\Taskvale";
+
+    SettingsKeeper(StoreOpener openStore, platform::DataProtection& protection,
+                   platform::Autostart& autostart);
+    ~SettingsKeeper() override;
+
+    // Start-up opens the settings key for reading, creating it empty when it is missing; false
+    // when it can be neither opened nor created.
+    bool OpenForLoading();
+    // The stored API key when there is a usable one (longer than 10 characters); a value of
+    // another type fails with StoreError.
+    std::optional<std::string> StoredApiKey();
+    // The other stored values. A value that cannot be read stays empty and its error is added
+    // to `errors`; the others are read all the same.
+    StoredSettings LoadRemaining(std::vector<std::string>& errors);
+    // Closes the settings key and lets go of the store.
+    void CloseAfterLoading();
+
+    // Whether the autostart entry starts this executable.
+    bool AutostartStarts(const std::string& executablePath);
+
+    // Writes every value, "executable" as `targetPath`, and the autostart entry for it, in this
+    // order. The first refusal ends the save with StoreError; what was written before it stays.
+    void Save(const SettingsToSave& settings, const std::string& targetPath);
+    // Writes "executable" and, when `autostart` is set, the autostart entry for `path` alone.
+    void StoreExecutable(const std::string& path, bool autostart);
+
+private:
+    std::unique_ptr<platform::SettingsStore> OpenStore(platform::StoreAccess access);
+    void TakeNoticesOf(platform::Notices& source);
+    void WriteAutostart(bool enabled, const std::string& path);
+
+    StoreOpener openStore_;
+    platform::DataProtection& protection_;
+    platform::Autostart& autostart_;
+    std::unique_ptr<platform::SettingsStore> loading_;
+};
+
+// The key in "settings.ini" beside the executable (section "Anwender", entry "API"), whatever
+// its length; nothing when the file, the section or the entry is missing.
+std::optional<std::string> ApiKeyFromSettingsIni(const std::string& executablePath);

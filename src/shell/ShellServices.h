@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/CommandLine.h"
+#include "platform/SettingsStore.h"
+#include "shell/TrayBalloon.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+class Autostart;
+class DataProtection;
+class Desktop;
+class ProcessLauncher;
+} // namespace platform
+
+// What the tray program needs of the world outside it. The program passes the real
+// implementations; tests pass temporary stores and a recording desktop.
+struct ShellServices {
+    std::function<std::unique_ptr<platform::SettingsStore>(platform::StoreAccess)> openStore;
+    platform::DataProtection* protection = nullptr;
+    platform::Autostart* autostart = nullptr;
+    platform::Desktop* desktop = nullptr;
+    platform::ProcessLauncher* launcher = nullptr;
+    std::string executablePath;
+    platform::CommandLine commandLine;
+    // The executable to delete (option "i"), when the relocation that started this process
+    // handed it over outside the command line and "-i" came without a value.
+    std::string replacedExecutable;
+    // Where balloons go; when empty, the tray icon shows them.
+    std::function<void(const Balloon&)> showBalloon;
+};

@@ -1,0 +1,354 @@
+#include "shell/StartUpController.h"
+
+#include "forms/XMLUploader.h"
+#include "forms/uLoadForm.h"
+#include "forms/uNotyList.h"
+#include "platform/Desktop.h"
+#include "platform/Timer.h"
+#include "platform/Utf8Path.h"
+#include "platform/WebAddress.h"
+#include "service/Projectapi.h"
+#include "shell/ExecutableRelocation.h"
+#include "shell/NotificationPoll.h"
+#include "shell/TrayIcon.h"
+#include "shell/uTrayIcon.h"
+#include "taskvale-version.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+constexpr const char* kTitle = "Taskvale-Zaza";
+constexpr int kTimer1AfterStoredIntervalMs = 30000;
+constexpr int kMillisecondsPerMinute = 60000;
+constexpr std::size_t kShortestImportKey = 6;
+constexpr int kLeftoverDelayMs = 20000;
+
+bool NamesExistingFile(const std::string& path) {
+    std::error_code ignored;
+    return !path.empty() && std::filesystem::is_regular_file(platform::Utf8Path(path), ignored);
+}
+
+} // namespace
+
+StartUpController::StartUpController(ShellServices services)
+    : services_(std::move(services)), desktop_(*services_.desktop),
+      keeper_(services_.openStore, *services_.protection, *services_.autostart),
+      page_(std::make_unique<TFormTrayIcon>()), tray_(std::make_unique<TrayIcon>()) {
+    TimerDelete = new platform::Timer(this, kLeftoverDelayMs, false);
+    TimerDelete->OnTimer = [this] { TimerDeleteTimer(); };
+    auto showBalloon = services_.showBalloon;
+    if (!showBalloon)
+        showBalloon = [tray = tray_.get()](const Balloon& balloon) { tray->ShowBalloon(balloon); };
+    poll_ = std::make_unique<NotificationPoll>(session_, desktop_, std::move(showBalloon));
+    Wire();
+}
+
+StartUpController::~StartUpController() {
+    // The list window leaves the Qt parent once it has a taskbar button of its own.
+    delete notifyList_.data();
+}
+
+TFormLoad* StartUpController::LoadForm() const {
+    return loadForm_;
+}
+
+TFNotyList* StartUpController::NotifyList() const {
+    return notifyList_;
+}
+
+void StartUpController::Wire() {
+    page_->UseContextMenu(tray_->IconPopupMenu);
+    connect(page_.get(), &TFormTrayIcon::SaveRequested, this, [this] { SaveSettings(); });
+    connect(page_.get(), &TFormTrayIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
+    connect(tray_.get(), &TrayIcon::OpenWebsiteRequested, this, [this] { MenuItem5Click(); });
+    connect(tray_.get(), &TrayIcon::SettingsRequested, this, [this] { OpenMenu(); });
+    connect(tray_.get(), &TrayIcon::CheckNowRequested, this, [this] { poll_->Timer1Timer(); });
+    connect(tray_.get(), &TrayIcon::ListRequested, this, [this] { MenuItem1Click(); });
+    connect(tray_.get(), &TrayIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
+    connect(tray_.get(), &TrayIcon::SingleClickActionDue, this,
+            [this] { RunClickAction(page_->SingleClickEntry()); });
+    connect(tray_.get(), &TrayIcon::DoubleClickActionDue, this,
+            [this] { RunClickAction(page_->DoubleClickEntry()); });
+    connect(poll_.get(), &NotificationPoll::KeyMissing, this, [this] { MenuItem1Click(); });
+    connect(poll_.get(), &NotificationPoll::NotificationsListed, this, [this] { ShowListAfterPoll(); });
+}
+
+void StartUpController::Guarded(const std::function<void()>& work) {
+    // Once "Beenden" has come during start-up, nothing more of it runs.
+    if (quitAfterStartUp_)
+        return;
+    platform::RunReportingErrors(desktop_, work);
+}
+
+// Each step lets the message loop run; start-up goes on after it unless "Beenden" came.
+bool StartUpController::Step() {
+    if (quitAfterStartUp_)
+        return false;
+    loadForm_->StepProgress();
+    return !quitAfterStartUp_;
+}
+
+bool StartUpController::StepWithText(const std::string& text) {
+    if (quitAfterStartUp_)
+        return false;
+    loadForm_->SetZazaText(text);
+    return Step();
+}
+
+bool StartUpController::HeldBackByStartUp(std::function<void()> command) {
+    if (!startingUp_)
+        return false;
+    afterStartUp_.push_back(std::move(command));
+    return true;
+}
+
+void StartUpController::ShowNotices() {
+    for (const std::string& notice : keeper_.TakeNotices())
+        desktop_.ShowMessage(notice);
+}
+
+void StartUpController::FormCreate() {
+    startingUp_ = true;
+    StartUp();
+    startingUp_ = false;
+    if (quitAfterStartUp_) {
+        MenuItemBeendenClick();
+        return;
+    }
+    // What waited runs once the message loop has taken over, after the window's first show.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const auto& command : std::exchange(afterStartUp_, {}))
+                command();
+        },
+        Qt::QueuedConnection);
+}
+
+void StartUpController::StartUp() {
+    appVersion_ = TASKVALE_VERSION_TEXT;
+    loadForm_ = new TFormLoad(page_.get(), desktop_);
+    loadForm_->setWindowTitle(QString::fromStdString(kTitle + appVersion_));
+    if (!Step())
+        return;
+    page_->SetHideOnFirstShow();
+    page_->setWindowTitle(page_->windowTitle() + " " + QString::fromStdString(appVersion_));
+    keyFromFileName_ = false;
+    if (!StepWithText("Open Registry"))
+        return;
+
+    const bool opened = keeper_.OpenForLoading();
+    ShowNotices();
+    if (opened) {
+        std::optional<std::string> storedKey;
+        Guarded([&] { storedKey = keeper_.StoredApiKey(); });
+        ShowNotices();
+        if (storedKey) {
+            session_.SetApiKey(*storedKey);
+            page_->ShowApiKey(*storedKey);
+            page_->setVisible(false);
+        } else {
+            loadForm_->setVisible(true);
+            if (!Step())
+                return;
+            FindApiKeyOutsideTheStore();
+            // The settings page asks for the key, or shows the key that was found.
+            page_->ShowPage();
+        }
+        if (!StepWithText("API KEY done"))
+            return;
+        LoadSettings();
+    }
+    keeper_.CloseAfterLoading();
+    if (!StepWithText("First Registry Done"))
+        return;
+
+    Guarded([&] {
+        if (keeper_.AutostartStarts(services_.executablePath))
+            page_->CheckAutostart();
+    });
+    if (!StepWithText("Close Registry"))
+        return;
+
+    if (services_.commandLine.HasOption("i") && !ArmLeftoverCleanUp())
+        return;
+    if (services_.commandLine.HasOption("tevraxml"))
+        Guarded([this] { ImportRun(); });
+
+    if (!StepWithText("Lade Anwendung"))
+        return;
+    notifyList_ = new TFNotyList(page_.get(), desktop_, session_, [this] { poll_->Timer1Timer(); });
+    poll_->SetList(notifyList_);
+    loadForm_->setVisible(false);
+}
+
+// An installer may write the key into the executable's file name, and a save then moves the
+// program to a name without it; otherwise settings.ini beside the executable may hold it.
+void StartUpController::FindApiKeyOutsideTheStore() {
+    const std::string fromName = Projectapi::ApiKeyFromFileName(services_.executablePath);
+    if (fromName != "none") {
+        session_.SetApiKey(fromName);
+        page_->ShowApiKey(fromName);
+        keyFromFileName_ = true;
+        return;
+    }
+    if (const auto fromIni = ApiKeyFromSettingsIni(services_.executablePath)) {
+        session_.SetApiKey(*fromIni);
+        page_->ShowApiKey(*fromIni);
+    }
+}
+
+void StartUpController::LoadSettings() {
+    std::vector<std::string> errors;
+    const StoredSettings stored = keeper_.LoadRemaining(errors);
+    if (stored.interval) {
+        poll_->IntervalMinutes = *stored.interval;
+        poll_->Timer1->SetInterval(kTimer1AfterStoredIntervalMs);
+    }
+    if (stored.showEvery)
+        poll_->ShowEveryMessage = *stored.showEvery;
+    page_->ShowStoredSettings(stored);
+    for (const std::string& error : errors)
+        Guarded([&] { throw platform::StoreError(error); });
+}
+
+bool StartUpController::ArmLeftoverCleanUp() {
+    TimerDelete->SetEnabled(true);
+    if (!Step())
+        return false;
+    loadForm_->SetZazaText("Setup Running");
+    return !quitAfterStartUp_;
+}
+
+void StartUpController::TimerDeleteTimer() {
+    TimerDelete->SetEnabled(false);
+    if (!services_.commandLine.HasOption("i"))
+        return;
+    const std::string path = services_.commandLine.GetOptionValue("i");
+    relocation::DeleteLeftover(path.empty() ? services_.replacedExecutable : path);
+}
+
+void StartUpController::ImportRun() {
+    loadForm_->setVisible(false);
+    if (!uploadDialog_)
+        uploadDialog_ = std::make_unique<TFormXMLUpload>(desktop_, session_);
+    const std::string file = services_.commandLine.GetOptionValue("tevraxml");
+    if (!NamesExistingFile(file))
+        return;
+    if (session_.ApiKey().size() < kShortestImportKey) {
+        desktop_.ShowMessage("Bitte den API Key für den Zugriff konfigurieren");
+        return;
+    }
+    poll_->Timer1->SetEnabled(false);
+    uploadDialog_->show();
+    uploadDialog_->SetVersion(appVersion_);
+    uploadDialog_->SetXMLFilename(file);
+    uploadDialog_->QueryProjects();
+}
+
+void StartUpController::SaveSettings() {
+    // Saving before start-up has loaded the stored settings would overwrite them.
+    if (HeldBackByStartUp([this] { SaveSettings(); }))
+        return;
+    Guarded([this] {
+        page_->setVisible(false);
+        const std::string targetPath = keyFromFileName_
+                                           ? Projectapi::FileNameWithoutApiKey(services_.executablePath)
+                                           : services_.executablePath;
+        const SettingsToSave entered = page_->Entered();
+        session_.SetApiKey(entered.apiKey);
+        poll_->IntervalMinutes = entered.interval;
+        poll_->Timer1->SetInterval(entered.interval * kMillisecondsPerMinute);
+        poll_->ShowEveryMessage = entered.showEvery;
+        try {
+            keeper_.Save(entered, targetPath);
+        } catch (...) {
+            ShowNotices();
+            throw;
+        }
+        ShowNotices();
+        if (keyFromFileName_)
+            Relocate(targetPath, entered.autostart);
+    });
+}
+
+// Runs only after a save that stored the key, since the copy deletes this executable, whose
+// name carries the key, after its start-up (option "i"); this process ends. When the copy
+// cannot be made or started, the program stays under its present name, and the stored paths
+// are turned back to it so that nothing names a missing file; the next save tries again.
+void StartUpController::Relocate(const std::string& targetPath, bool autostart) {
+    if (relocation::MoveToKeyFreeName(services_.executablePath, targetPath, *services_.launcher)) {
+        desktop_.Terminate();
+        return;
+    }
+    desktop_.ShowMessage("Das Programm konnte nicht nach \"" + targetPath +
+                         "\" verschoben werden. Es läuft unter seinem bisherigen Namen weiter.");
+    keeper_.StoreExecutable(services_.executablePath, autostart);
+    ShowNotices();
+}
+
+void StartUpController::OpenMenu() {
+    // The settings page comes once it shows the stored settings.
+    if (HeldBackByStartUp([this] { OpenMenu(); }))
+        return;
+    page_->ShowPage();
+}
+
+void StartUpController::MenuItemBeendenClick() {
+    tray_->Hide();
+    if (startingUp_) {
+        // Start-up still uses the loading window: it ends at its next step, and the program
+        // once start-up has returned. An open message box ends now.
+        quitAfterStartUp_ = true;
+        afterStartUp_.clear();
+        desktop_.Terminate();
+        return;
+    }
+    // Owned windows go first, the last created first.
+    delete notifyList_.data();
+    delete loadForm_.data();
+    page_->hide();
+    desktop_.Terminate();
+}
+
+void StartUpController::MenuItem1Click() {
+    // Start-up has not finished: there is no list window to show yet.
+    if (!notifyList_)
+        return;
+    BringNotifyListToFront();
+    notifyList_->SetVersion(appVersion_);
+}
+
+void StartUpController::ShowListAfterPoll() {
+    if (!page_->OpensListAfterUpdate())
+        return;
+    BringNotifyListToFront();
+    notifyList_->SetShowInTaskBarAlways();
+}
+
+void StartUpController::BringNotifyListToFront() {
+    notifyList_->setVisible(true);
+    notifyList_->setEnabled(true);
+    notifyList_->show();
+    notifyList_->raise();
+    notifyList_->activateWindow();
+}
+
+void StartUpController::MenuItem5Click() {
+    platform::OpenWebAddress(desktop_, Projectapi::ServiceBaseAddress());
+}
+
+void StartUpController::RunClickAction(int selectorIndex) {
+    switch (selectorIndex) {
+    case 0:
+        MenuItem1Click();
+        break;
+    case 1:
+        MenuItem5Click();
+        break;
+    default:
+        break;
+    }
+}

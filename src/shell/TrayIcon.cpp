@@ -1,0 +1,94 @@
+#include "shell/TrayIcon.h"
+
+#include "platform/Timer.h"
+#include "shell/TrayClick.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+constexpr int kClickTimerMs = 500;
+} // namespace
+
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
+    TimerSnglClick = new platform::Timer(this, kClickTimerMs, false);
+    TimerSnglClick->OnTimer = [this] { TimerSnglClickTimer(); };
+    TimerDoppelClick = new platform::Timer(this, kClickTimerMs, false);
+    TimerDoppelClick->OnTimer = [this] { TimerDoppelClickTimer(); };
+    BuildMenu();
+
+    TrayIconHarbolt = new QSystemTrayIcon(QIcon(":/icons/taskvale-zaza.png"), this);
+    TrayIconHarbolt->setToolTip("Taskvale-Zaza");
+    TrayIconHarbolt->setContextMenu(IconPopupMenu);
+    connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, [this](auto reason) {
+        switch (TrayClickFor(reason)) {
+        case TrayClick::Click:
+            SingleClick();
+            break;
+        case TrayClick::DoubleClick:
+            DoubleClick();
+            break;
+        case TrayClick::None:
+            break;
+        }
+    });
+    TrayIconHarbolt->show();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::BuildMenu() {
+    menu_ = std::make_unique<QMenu>();
+    IconPopupMenu = menu_.get();
+    IconPopupMenu->setObjectName("IconPopupMenu");
+    MenuItem5 = IconPopupMenu->addAction("Taskvale-Zaza öffnen");
+    MenuItem5->setObjectName("MenuItem5");
+    MenuItemEinstellungen = IconPopupMenu->addAction("Einstellungen");
+    MenuItemEinstellungen->setObjectName("MenuItemEinstellungen");
+    MenuItem2 = IconPopupMenu->addMenu("Befehle");
+    MenuItem2->setObjectName("MenuItem2");
+    MenuItem3 = MenuItem2->addAction("Jetzt Prüfen");
+    MenuItem3->setObjectName("MenuItem3");
+    MenuItem1 = MenuItem2->addAction("Nachrichten Anzeigen");
+    MenuItem1->setObjectName("MenuItem1");
+    MenuItemBeenden = IconPopupMenu->addAction("Beenden");
+    MenuItemBeenden->setObjectName("MenuItemBeenden");
+    MenuItemBeenden->setToolTip("Tray-Icon schließen");
+    MenuItemBeenden->setStatusTip("Tray-Icon schließen");
+
+    connect(MenuItem5, &QAction::triggered, this, &TrayIcon::OpenWebsiteRequested);
+    connect(MenuItemEinstellungen, &QAction::triggered, this, &TrayIcon::SettingsRequested);
+    connect(MenuItem3, &QAction::triggered, this, &TrayIcon::CheckNowRequested);
+    connect(MenuItem1, &QAction::triggered, this, &TrayIcon::ListRequested);
+    connect(MenuItemBeenden, &QAction::triggered, this, &TrayIcon::QuitRequested);
+}
+
+void TrayIcon::SingleClick() {
+    if (!TimerDoppelClick->Enabled())
+        TimerSnglClick->SetEnabled(true);
+}
+
+void TrayIcon::DoubleClick() {
+    TimerSnglClick->SetEnabled(false);
+    TimerDoppelClick->SetEnabled(true);
+    emit DoubleClickActionDue();
+}
+
+void TrayIcon::TimerSnglClickTimer() {
+    TimerSnglClick->SetEnabled(false);
+    emit SingleClickActionDue();
+}
+
+void TrayIcon::TimerDoppelClickTimer() {
+    TimerDoppelClick->SetEnabled(false);
+}
+
+void TrayIcon::ShowBalloon(const Balloon& balloon) {
+    TrayIconHarbolt->showMessage(QString::fromStdString(balloon.title), QString::fromStdString(balloon.text),
+                                 balloon.icon, balloon.timeoutMs);
+}
+
+void TrayIcon::Hide() {
+    TrayIconHarbolt->hide();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "shell/TrayBalloon.h"
+
+#include <QObject>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+namespace platform {
+class Timer;
+}
+
+// The icon in the notification area with its menu, and the machine that tells a single click
+// from a double click. It carries out nothing itself: each command and each click action
+// comes out as a signal for the program to act on.
+class TrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    QSystemTrayIcon* TrayIconHarbolt = nullptr; // the icon, with the tooltip "Taskvale-Zaza"
+    QMenu* IconPopupMenu = nullptr;             // the icon's menu, also the settings page's
+    QAction* MenuItem5 = nullptr;               // "Taskvale-Zaza öffnen"
+    QAction* MenuItemEinstellungen = nullptr;   // "Einstellungen"
+    QMenu* MenuItem2 = nullptr;                 // "Befehle"
+    QAction* MenuItem3 = nullptr;               // "Befehle" > "Jetzt Prüfen"
+    QAction* MenuItem1 = nullptr;               // "Befehle" > "Nachrichten Anzeigen"
+    QAction* MenuItemBeenden = nullptr;         // "Beenden"
+    // One-shot, 500 ms: a click becomes the single-click action when no second click follows.
+    platform::Timer* TimerSnglClick = nullptr;
+    // One-shot, 500 ms: after a double click, the clicks that belong to it do nothing.
+    platform::Timer* TimerDoppelClick = nullptr;
+
+    void SingleClick();
+    void DoubleClick();
+    void TimerSnglClickTimer();
+    void TimerDoppelClickTimer();
+
+    void ShowBalloon(const Balloon& balloon);
+    void Hide();
+
+signals:
+    void OpenWebsiteRequested();
+    void SettingsRequested();
+    void CheckNowRequested();
+    void ListRequested();
+    void QuitRequested();
+    void SingleClickActionDue();
+    void DoubleClickActionDue();
+
+private:
+    void BuildMenu();
+
+    std::unique_ptr<QMenu> menu_;
+};

@@ -1,5 +1,5 @@
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (POSIX thread model, which
-# std::thread and std::mutex need). Used by scripts/windows/build-windows-deps.sh for the libraries.
+# std::thread and std::mutex need). Used by tests/windows-cross, whose tests run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

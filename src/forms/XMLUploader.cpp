@@ -7,6 +7,7 @@
 #include "service/Projectapi.h"
 #include "ui_XMLUploader.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -228,6 +229,11 @@ void TFormXMLUpload::StringGrid1SelectCell(int column, int row) {
     (void)column;
     const QTableWidgetItem* nameCell = StringGrid1->item(row, 1);
     SetFittedText(LabelSelected, nameCell ? nameCell->text() : QString());
+}
+
+void TFormXMLUpload::closeEvent(QCloseEvent* event) {
+    event->accept();
+    ButtonCancelClick();
 }
 
 void TFormXMLUpload::keyPressEvent(QKeyEvent* event) {

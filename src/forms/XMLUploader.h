@@ -21,8 +21,8 @@ class ApiSession;
 
 // The upload dialog of an import run: lists the companies the user may import into,
 // uploads the file to the chosen one (the only one confirms itself after a countdown),
-// can open the imported project in the browser, and ends the program. Its close box only
-// hides it; its timers go on.
+// can open the imported project in the browser, and ends the program. Its close box cancels,
+// as "Abbrechen" does, so that no import run goes on unseen.
 class TFormXMLUpload : public QWidget {
 public:
     // The requests use the session's key as it is when they are sent.
@@ -62,6 +62,7 @@ public:
     void XMLSendFile(bool open);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -135,6 +135,7 @@ FirstItemOutline::FirstItemOutline(std::string_view text) : text_(text) {
     });
     if (firstItem == std::string_view::npos)
         return;
+    firstItemIsArray_ = text[firstItem] == '[';
     std::size_t count = 0;
     walk.Items(firstItem, [&](std::size_t) { ++count; });
     starts_.reserve(count);

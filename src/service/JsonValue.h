@@ -39,12 +39,15 @@ public:
 
     // 0 when the document has no item or its first item has none.
     std::size_t Count() const { return starts_.size(); }
+    // Whether the document's first item is an array, an empty one included.
+    bool FirstItemIsArray() const { return firstItemIsArray_; }
     // The text of item `index` of the first item, a JSON value of its own.
     std::string_view ItemText(std::size_t index) const;
 
 private:
     std::string_view text_;
     std::vector<std::uint32_t> starts_;
+    bool firstItemIsArray_ = false;
 };
 
 } // namespace Projectapi::Json

@@ -47,8 +47,11 @@ NotificationsReply ApiGetNotifications(const std::string& apiKey) {
         reply.failure = failure;
     }
     reply.status = client.StatusCode();
-    if (!reply.failure && reply.status == 200)
-        reply.answer = CheckedNotificationsAnswer(std::move(answer));
+    if (reply.failure || reply.status != 200)
+        return reply;
+    CheckedNotifications checked = CheckNotificationsAnswer(std::move(answer));
+    reply.answer = std::move(checked.answer);
+    reply.emptyList = checked.emptyList;
     return reply;
 }
 

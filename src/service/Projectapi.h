@@ -20,6 +20,9 @@ struct NotificationsReply {
     std::string answer = "none";
     int status = 0;
     std::optional<ServiceError> failure;
+    // The service answered that the user has no notification (a status 200 answer whose list is
+    // empty), as against a request that failed.
+    bool emptyList = false;
 };
 
 // Shows no error report. An answer that contains "data" but is not JSON fails with ServiceError

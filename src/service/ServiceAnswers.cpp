@@ -21,9 +21,16 @@ std::string RequiredText(const boost::json::value& company, const char* name) {
 } // namespace
 
 std::string CheckedNotificationsAnswer(std::string answer) {
-    if (!Contains(answer, "data") || Json::FirstItemOutline(answer).Count() == 0)
-        return "none";
-    return answer;
+    return CheckNotificationsAnswer(std::move(answer)).answer;
+}
+
+CheckedNotifications CheckNotificationsAnswer(std::string answer) {
+    if (!Contains(answer, "data"))
+        return {};
+    const Json::FirstItemOutline list(answer);
+    if (list.Count() == 0)
+        return {"none", list.FirstItemIsArray()};
+    return {std::move(answer), false};
 }
 
 ProjectsList CompaniesFromAnswer(const std::string& answer) {

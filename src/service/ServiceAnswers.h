@@ -15,6 +15,14 @@ using ProjectsList = std::vector<std::array<std::string, 2>>; // {company id, co
 // "data" but is not JSON fails with kind "EJSONParser".
 std::string CheckedNotificationsAnswer(std::string answer);
 
+struct CheckedNotifications {
+    std::string answer = "none";
+    // The answer is "none" because its list has no element: the service has no notification for
+    // the user. An answer without "data", or whose first item is no list, is not such an answer.
+    bool emptyList = false;
+};
+CheckedNotifications CheckNotificationsAnswer(std::string answer);
+
 // The companies of a status 200 company answer, in the answer's order; JSON failures (kinds
 // "EJSONParser", "EJSON") pass to the caller.
 ProjectsList CompaniesFromAnswer(const std::string& answer);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -22,6 +23,28 @@ constexpr int kPauseBeforeEachMessageMs = 3000;
 int PollIntervalMs(std::int32_t minutes) {
     const std::int64_t milliseconds = std::int64_t{minutes} * kMillisecondsPerMinute;
     return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, std::numeric_limits<int>::max()));
+}
+
+bool KeyRefused(int status) {
+    return status == 401 || status == 403;
+}
+
+// What keeps notifications from arriving, as the tray icon's tooltip says it.
+std::string ProblemOf(const Projectapi::NotificationsReply& reply) {
+    if (KeyRefused(reply.status))
+        return "API-Key abgelehnt (" + std::to_string(reply.status) + ")";
+    if (reply.failure) {
+        const Projectapi::ServiceError& failure = *reply.failure;
+        if (failure.kind() == "EProxyError")
+            return failure.status() == 407 ? "Proxy verlangt Anmeldung" : "Proxy verweigert die Verbindung";
+        if (failure.kind() == "ESocketError" || failure.kind() == "EInOutError")
+            return "Dienst nicht erreichbar";
+    }
+    if (reply.status != 0 && reply.status != 200)
+        return "Dienst meldet Fehler (" + std::to_string(reply.status) + ")";
+    if (reply.failure)
+        return "Antwort des Dienstes unlesbar";
+    return {};
 }
 
 } // namespace
@@ -46,6 +69,7 @@ void NotificationPoll::Timer1Timer() {
         if (key.size() >= kShortestKeyForPolling) {
             GetNotifications(key);
         } else {
+            SetProblem("API-Key fehlt");
             desktop_.ShowMessage("Bitte den API Key Eingeben");
             emit KeyMissing();
         }
@@ -54,10 +78,30 @@ void NotificationPoll::Timer1Timer() {
 }
 
 void NotificationPoll::GetNotifications(const std::string& key) {
-    Projectapi::NotificationsReply reply = Projectapi::ApiGetNotifications(key);
-    if (reply.answer == "none")
+    Projectapi::NotificationsReply reply;
+    try {
+        reply = Projectapi::ApiGetNotifications(key);
+    } catch (const Projectapi::ServiceError&) {
+        SetProblem("Antwort des Dienstes unlesbar");
+        throw;
+    }
+    SetProblem(ProblemOf(reply));
+    AnnounceRefusedKey(key, reply.status);
+    if (reply.answer == "none") {
+        // The service says there is nothing: the list must not go on showing what it had. A
+        // failed request says nothing about the notifications, so the rows stay then.
+        if (reply.emptyList)
+            list_->ClearRows();
         return;
-    const NotificationsAnswer notifications(std::move(reply.answer));
+    }
+    std::optional<NotificationsAnswer> read;
+    try {
+        read.emplace(std::move(reply.answer));
+    } catch (const Projectapi::ServiceError&) {
+        SetProblem("Antwort des Dienstes unlesbar");
+        throw;
+    }
+    const NotificationsAnswer& notifications = *read;
     if (notifications.Count() == 0)
         return;
     BalloonHint = "Neue Nachrichten: " + std::to_string(notifications.Count());
@@ -73,6 +117,29 @@ void NotificationPoll::GetNotifications(const std::string& key) {
         list_->AddRow(notification.id, notification.updatedAt, notification.displayText, notification.link);
     }
     emit NotificationsListed();
+}
+
+void NotificationPoll::KeySaved(const std::string& key) {
+    savedKeyToCheck_ = key;
+}
+
+void NotificationPoll::AnnounceRefusedKey(const std::string& key, int status) {
+    if (savedKeyToCheck_.empty() || key != savedKeyToCheck_)
+        return;
+    savedKeyToCheck_.clear();
+    if (!KeyRefused(status) || key == refusalAnnouncedFor_)
+        return;
+    refusalAnnouncedFor_ = key;
+    BalloonHint = "Der Dienst lehnt den gespeicherten API-Key ab (" + std::to_string(status) +
+                  "). Bitte den Key in den Einstellungen prüfen.";
+    ShowBalloonHint();
+}
+
+void NotificationPoll::SetProblem(std::string problem) {
+    if (problem == problem_)
+        return;
+    problem_ = std::move(problem);
+    emit ProblemChanged();
 }
 
 void NotificationPoll::ShowBalloonHint() {

@@ -49,15 +49,31 @@ public:
     void GetNotifications(const std::string& key);
     void ShowBalloonHint();
 
+    // A save stored this key: when the service refuses it at its first poll, a balloon says so,
+    // once for each key.
+    void KeySaved(const std::string& key);
+
+    // Why the last poll brought nothing, in a few words; empty while all is well.
+    const std::string& Problem() const { return problem_; }
+
 signals:
     // A tick found no usable key; the message asking for it has been shown.
     void KeyMissing();
     // A poll brought notifications and the list window holds them now.
     void NotificationsListed();
+    // Problem() changed.
+    void ProblemChanged();
 
 private:
+    void SetProblem(std::string problem);
+    void AnnounceRefusedKey(const std::string& key, int status);
+
     Projectapi::ApiSession& session_;
     platform::Desktop& desktop_;
     std::function<void(const Balloon&)> showBalloon_;
     QPointer<TFNotyList> list_;
+    std::string problem_;
+    // The key a save stored and no poll has used yet; and the last key whose refusal was said.
+    std::string savedKeyToCheck_;
+    std::string refusalAnnouncedFor_;
 };

@@ -119,12 +119,12 @@ void SettingsKeeper::Save(const SettingsToSave& settings, const std::string& tar
     WriteAutostart(settings.autostart, targetPath);
 }
 
-void SettingsKeeper::StoreExecutable(const std::string& path, bool autostart) {
+void SettingsKeeper::ForgetExecutable() {
     std::unique_ptr<platform::SettingsStore> registry = OpenStore(StoreAccess::Write);
-    OpenForWriting(*registry, kSettingsKey);
-    registry->WriteString("executable", path);
+    if (registry->OpenKey(kSettingsKey, true))
+        registry->DeleteValue("executable");
     registry->CloseKey();
-    WriteAutostart(autostart, path);
+    WriteAutostart(false, {});
 }
 
 void SettingsKeeper::WriteAutostart(bool enabled, const std::string& path) {

@@ -67,8 +67,9 @@ public:
     // Writes every value, "executable" as `targetPath`, and the autostart entry for it, in this
     // order. The first refusal ends the save with StoreError; what was written before it stays.
     void Save(const SettingsToSave& settings, const std::string& targetPath);
-    // Writes "executable" and, when `autostart` is set, the autostart entry for `path` alone.
-    void StoreExecutable(const std::string& path, bool autostart);
+    // Removes "executable" and the autostart entry, for a program that could not move to the
+    // path the save stored. A failure is not reported: nothing else names the program then.
+    void ForgetExecutable();
 
 private:
     std::unique_ptr<platform::SettingsStore> OpenStore(platform::StoreAccess access);

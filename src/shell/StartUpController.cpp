@@ -24,6 +24,7 @@ constexpr int kTimer1AfterStoredIntervalMs = 30000;
 constexpr int kMillisecondsPerMinute = 60000;
 constexpr std::size_t kShortestImportKey = 6;
 constexpr int kLeftoverDelayMs = 20000;
+constexpr int kExitNotImported = 2;
 
 bool NamesExistingFile(const std::string& path) {
     std::error_code ignored;
@@ -73,6 +74,7 @@ void StartUpController::Wire() {
             [this] { RunClickAction(page_->DoubleClickEntry()); });
     connect(poll_.get(), &NotificationPoll::KeyMissing, this, [this] { MenuItem1Click(); });
     connect(poll_.get(), &NotificationPoll::NotificationsListed, this, [this] { ShowListAfterPoll(); });
+    connect(poll_.get(), &NotificationPoll::ProblemChanged, this, [this] { tray_->ShowProblem(poll_->Problem()); });
 }
 
 void StartUpController::Guarded(const std::function<void()>& work) {
@@ -231,6 +233,9 @@ void StartUpController::TimerDeleteTimer() {
 }
 
 void StartUpController::ImportRun() {
+    // The program that started this run learns from the exit status whether its file was
+    // imported: until an upload has ended, however the program ends counts as not imported.
+    desktop_.SetExitStatus(kExitNotImported);
     loadForm_->setVisible(false);
     if (!uploadDialog_)
         uploadDialog_ = std::make_unique<TFormXMLUpload>(desktop_, session_);
@@ -259,6 +264,7 @@ void StartUpController::SaveSettings() {
                                            : services_.executablePath;
         const SettingsToSave entered = page_->Entered();
         session_.SetApiKey(entered.apiKey);
+        poll_->KeySaved(entered.apiKey);
         poll_->IntervalMinutes = entered.interval;
         poll_->Timer1->SetInterval(entered.interval * kMillisecondsPerMinute);
         poll_->ShowEveryMessage = entered.showEvery;
@@ -277,15 +283,20 @@ void StartUpController::SaveSettings() {
 // Runs only after a save that stored the key, since the copy deletes this executable, whose
 // name carries the key, after its start-up (option "i"); this process ends. When the copy
 // cannot be made or started, the program stays under its present name, and the stored paths
-// are turned back to it so that nothing names a missing file; the next save tries again.
+// are removed so that nothing names a missing file; the next save tries again.
 void StartUpController::Relocate(const std::string& targetPath, bool autostart) {
     if (relocation::MoveToKeyFreeName(services_.executablePath, targetPath, *services_.launcher)) {
         desktop_.Terminate();
         return;
     }
+    // The present name carries the key: no stored value may name it, so the program is not
+    // started at log-on until it could move.
     desktop_.ShowMessage("Das Programm konnte nicht nach \"" + targetPath +
-                         "\" verschoben werden. Es läuft unter seinem bisherigen Namen weiter.");
-    keeper_.StoreExecutable(services_.executablePath, autostart);
+                         "\" verschoben werden. Es läuft unter seinem bisherigen Namen weiter. " +
+                         (autostart ? "Der Autostart wird eingerichtet, sobald das Verschieben gelingt; "
+                                    : std::string()) +
+                         "beim nächsten Speichern versucht das Programm es erneut.");
+    keeper_.ForgetExecutable();
     ShowNotices();
 }
 

@@ -9,6 +9,7 @@
 
 namespace {
 constexpr int kClickTimerMs = 500;
+constexpr const char* kToolTip = "Taskvale-Zaza";
 } // namespace
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
@@ -19,7 +20,7 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
     BuildMenu();
 
     TrayIconHarbolt = new QSystemTrayIcon(QIcon(":/icons/taskvale-zaza.png"), this);
-    TrayIconHarbolt->setToolTip("Taskvale-Zaza");
+    TrayIconHarbolt->setToolTip(kToolTip);
     TrayIconHarbolt->setContextMenu(IconPopupMenu);
     connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, [this](auto reason) {
         switch (TrayClickFor(reason)) {
@@ -87,6 +88,11 @@ void TrayIcon::TimerDoppelClickTimer() {
 void TrayIcon::ShowBalloon(const Balloon& balloon) {
     TrayIconHarbolt->showMessage(QString::fromStdString(balloon.title), QString::fromStdString(balloon.text),
                                  balloon.icon, balloon.timeoutMs);
+}
+
+void TrayIcon::ShowProblem(const std::string& problem) {
+    const QString tip = QString::fromUtf8(kToolTip);
+    TrayIconHarbolt->setToolTip(problem.empty() ? tip : tip + " \u2013 " + QString::fromStdString(problem));
 }
 
 void TrayIcon::Hide() {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <memory>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -42,6 +43,8 @@ public:
 
     void ShowBalloon(const Balloon& balloon);
     void Hide();
+    // The tooltip: "Taskvale-Zaza", and why nothing arrives when something keeps it.
+    void ShowProblem(const std::string& problem);
 
 signals:
     void OpenWebsiteRequested();

@@ -4,6 +4,7 @@
 #include "ui_uTrayIcon.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -177,8 +178,17 @@ int TFormTrayIcon::DoubleClickEntry() const {
     return ui->CheckDouble->currentIndex();
 }
 
+// The system's close (Alt+F4, the taskbar's "close") and Escape leave the page without saving;
+// the program goes on in the tray. "Beenden" ends it.
 void TFormTrayIcon::closeEvent(QCloseEvent* event) {
-    // The window is hidden by the program as it ends, not by the close itself.
     event->ignore();
-    emit QuitRequested();
+    hide();
+}
+
+void TFormTrayIcon::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }

@@ -57,11 +57,12 @@ public:
 signals:
     // OK or "Hide".
     void SaveRequested();
-    // "Beenden" in the menu bar, or the system's close.
+    // "Beenden" in the menu bar.
     void QuitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildMenuBar();

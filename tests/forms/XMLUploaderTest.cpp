@@ -303,6 +303,18 @@ TEST_P(EscapeKey, PressesAbbrechenAndEndsTheProgram) {
     EXPECT_EQ(desktop.exitStatus, GetParam().exitStatus);
 }
 
+// The close box must not leave an import run going on unseen, which the exporting program
+// that started it would wait for.
+TEST_P(EscapeKey, CloseBoxCancelsAsAbbrechenDoes) {
+    GetParam().reachPhase(*this);
+    dialog.close();
+
+    EXPECT_EQ(desktop.terminations, 1);
+    EXPECT_FALSE(dialog.TimerQuery->Enabled()) << "no confirmation tick may send afterwards";
+    EXPECT_EQ(Uploads().size(), GetParam().uploads);
+    EXPECT_EQ(desktop.exitStatus, GetParam().exitStatus);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     , EscapeKey,
     testing::Values(EscapeCase{"WhileQuerying", [](UploadDialog&) {}, 0, 2},
@@ -351,17 +363,5 @@ INSTANTIATE_TEST_SUITE_P(, ReturnKey, testing::ValuesIn(kReturnAndEnter),
                          [](const testing::TestParamInfo<ButtonKey>& info) {
                              return std::string(info.param.name);
                          });
-
-TEST_F(UploadDialog, ClosingTheWindowOnlyHidesItAndTheCountdownGoesOn) {
-    Query(Companies({{"12", "Brevant GmbH"}}));
-    dialog.TimerQueryTimer();
-    dialog.close();
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(dialog.TimerQuery->Enabled());
-    Ticks(4, [this] { dialog.TimerQueryTimer(); });
-    EXPECT_EQ(Uploads().size(), 1u);
-    Ticks(4, [this] { dialog.TimerCloseTimer(); });
-    EXPECT_EQ(desktop.terminations, 1);
-}
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::string HttpAnswer(const std::string& body) {
@@ -74,6 +76,12 @@ TEST_P(ImportRunCases, ShowsTheDialogOnlyForAFileAndAUsableKey) {
         EXPECT_TRUE(server.Requests().empty());
     }
     EXPECT_TRUE(desktop.errorReports.empty());
+
+    // Whatever the run did, ending it before an upload tells the exporting program that its
+    // file was not imported.
+    program->Tray().MenuItemBeenden->trigger();
+    EXPECT_GE(desktop.terminations, 1);
+    EXPECT_EQ(desktop.exitStatus, 2);
 }
 
 const auto kShortForm = [](const std::string& file) { return std::vector<std::string>{"-tevraxml", file}; };
@@ -105,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             false,
                             {}},
+                    RunCase{"Fifo",
+                            "abcdef",
+                            [](const std::string& file) {
+                                const std::string fifo = file + ".fifo";
+                                EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                                return kShortForm(fifo);
+                            },
+                            false,
+                            {}},
+                    RunCase{"Device", "abcdef", [](const std::string&) { return kShortForm("/dev/zero"); }, false, {}},
                     RunCase{"NoFileNamed",
                             "abcdef",
                             [](const std::string&) { return std::vector<std::string>{"-tevraxml"}; },

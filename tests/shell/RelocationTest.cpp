@@ -98,7 +98,8 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 
 class FailedRelocation : public KeyInFileName, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
+// The running executable's name carries the key: no stored value may name it.
+TEST_P(FailedRelocation, KeepsRunningAndStoresNoPathThatHoldsTheKey) {
     const FailureCase& c = GetParam();
     if (c.copyBlocked)
         fs::create_directories(keyFreePath);
@@ -112,8 +113,13 @@ TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
     EXPECT_EQ(desktop.terminations, 0);
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_NE(desktop.messages[0].find(keyFreePath), std::string::npos) << desktop.messages[0];
-    EXPECT_EQ(StoredExecutable(), executablePath);
-    EXPECT_EQ(StoredAutostart(), c.autostart ? std::optional(executablePath) : std::nullopt);
+    EXPECT_EQ(desktop.messages[0].find(kKey), std::string::npos) << desktop.messages[0];
+    EXPECT_EQ(desktop.messages[0].find("Autostart") != std::string::npos, c.autostart) << desktop.messages[0];
+    EXPECT_EQ(StoredExecutable(), std::nullopt);
+    EXPECT_EQ(StoredAutostart(), std::nullopt) << "autostart waits until the program could move";
+    for (const fs::path& file : fs::recursive_directory_iterator(home / "config"))
+        if (fs::is_regular_file(file))
+            EXPECT_EQ(ReadFile(file).find(kKey), std::string::npos) << file;
     EXPECT_TRUE(program->KeyFromFileName());
 
     // The next save tries again.
@@ -122,6 +128,7 @@ TEST_P(FailedRelocation, KeepsRunningAndStoresTheRunningPath) {
     program->FormTrayIcon().Menu1ItemHideClick();
     EXPECT_EQ(desktop.terminations, 1);
     EXPECT_EQ(StoredExecutable(), keyFreePath);
+    EXPECT_EQ(StoredAutostart(), c.autostart ? std::optional(keyFreePath) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(, FailedRelocation,

@@ -299,6 +299,39 @@ TEST_F(Save, ReturnAndEnterOnTheFocusedOkSaveAndHide) {
     }
 }
 
+// Alt+F4, the taskbar's close and Escape leave the page as "Abbrechen" would: nothing saved, and
+// the program goes on in the tray.
+TEST_F(Save, ClosingThePageOrEscapeHidesItWithoutSavingAndTheProgramGoesOn) {
+    const std::vector<std::pair<const char*, std::function<void(QWidget&)>>> ways = {
+        {"system close", [](QWidget& page) { page.close(); }},
+        {"Escape",
+         [](QWidget& page) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(page.focusWidget() ? page.focusWidget() : &page, &escape);
+         }},
+    };
+    auto program = Start();
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        program->OpenMenu();
+        ASSERT_TRUE(program->FormTrayIcon().isVisible());
+        KeyField(*program)->setText("typed-but-not-saved");
+        KeyField(*program)->setFocus();
+        leave(program->FormTrayIcon());
+
+        EXPECT_FALSE(program->FormTrayIcon().isVisible());
+        EXPECT_EQ(desktop.terminations, 0);
+        EXPECT_TRUE(program->Tray().TrayIconHarbolt->isVisible());
+        EXPECT_TRUE(program->Poll().Timer1->Enabled());
+        EXPECT_EQ(program->Session().ApiKey(), "");
+        auto store = Store(platform::StoreAccess::Read);
+        ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
+        EXPECT_FALSE(store->ValueExists("API-Key"));
+    }
+    program->FormTrayIcon().Menu1ItemBeenden->trigger();
+    EXPECT_GE(desktop.terminations, 1) << "Beenden still ends the program";
+}
+
 TEST_F(Save, BeendenClosesTheWindowsAndEndsTheProgram) {
     auto program = Start();
     QPointer<TFormLoad> loadForm = program->LoadForm();

@@ -17,6 +17,7 @@
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ClearProxyVariables();
         UseService(server.BaseAddress());
         Projectapi::SetMessageBox([this](const std::string& text) { shown.push_back(text); });
         char pattern[] = "/tmp/taskvale-service-XXXXXX";
@@ -25,9 +26,17 @@ protected:
     }
 
     void TearDown() override {
+        ClearProxyVariables();
         Projectapi::SetRequestBoundsForTesting({});
         unsetenv("TASKVALE_SERVICE_URL");
         std::filesystem::remove_all(folder);
+    }
+
+    // A proxy of the machine's own environment would stand between the tests and their server.
+    static void ClearProxyVariables() {
+        for (const char* name :
+             {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            unsetenv(name);
     }
 
     static void UseService(const std::string& baseAddress) {

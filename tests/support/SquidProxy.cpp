@@ -195,10 +195,18 @@ std::string SquidProxy::AccessLog() const {
     return Read(folder_ + "/access.log");
 }
 
-std::string SquidProxy::AwaitLogged(const std::string& text, std::chrono::seconds within) const {
+std::string SquidProxy::AwaitLogged(const std::string& text, std::size_t times,
+                                    std::chrono::seconds within) const {
+    const auto lines = [&text](const std::string& log) {
+        std::size_t count = 0;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
+    };
     const auto giveUp = std::chrono::steady_clock::now() + within;
     std::string log = AccessLog();
-    while (log.find(text) == std::string::npos && std::chrono::steady_clock::now() < giveUp) {
+    while (lines(log) < times && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(50ms);
         log = AccessLog();
     }

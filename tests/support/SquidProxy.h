@@ -29,9 +29,9 @@ public:
 
     unsigned short Port() const { return port_; }
     std::string Address() const; // "http://127.0.0.1:PORT"
-    // Waits, up to `within`, until a line of the access log holds `text` (squid logs a tunnel
-    // when it closes); returns the log as it then is.
-    std::string AwaitLogged(const std::string& text,
+    // Waits, up to `within`, until `times` lines of the access log hold `text` (squid logs a
+    // tunnel when it closes); returns the log as it then is.
+    std::string AwaitLogged(const std::string& text, std::size_t times = 1,
                             std::chrono::seconds within = std::chrono::seconds(20)) const;
     std::string AccessLog() const;
 

@@ -57,7 +57,11 @@ public:
             OpenTunnel(address, *proxy);
         else
             Connect(
-                address.host, address.port, [&] { return ConnectFailure(address); },
+                address.host, address.port,
+                [&] {
+                    return ServiceError("ESocketError",
+                                        "Host name resolution for \"" + address.host + "\" failed.");
+                },
                 [&] { return ConnectFailure(address); });
         Handshake(address);
         deadline_ = deadline;

@@ -75,7 +75,8 @@ std::size_t FirstNonUtf8(std::string_view text) {
 }
 
 std::string Where(std::string_view text, std::size_t at) {
-    at = std::min(at, text.size());
+    if (at >= text.size())
+        return "at the end of the text, after byte " + std::to_string(text.size());
     const std::size_t lineStart = text.substr(0, at).rfind('\n');
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
     const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;

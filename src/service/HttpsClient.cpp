@@ -44,8 +44,8 @@ ServiceError ReadFailure() {
 // once: synchronous for the caller, yet watched by a timer so that it never blocks for ever.
 class Connection : public ByteSource {
 public:
-    // With a deadline, no step may end after it, whatever its progress.
-    // Through `proxy`'s tunnel when there is one.
+    // Through `proxy`'s tunnel when there is one. With a deadline, no step may end after it,
+    // whatever its progress.
     Connection(const ServiceAddress& address, const std::optional<ProxyServer>& proxy,
                const RequestBounds& limits, std::optional<Clock::time_point> deadline)
         : limits_(limits), tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_), deadline_(deadline),
@@ -57,11 +57,7 @@ public:
             OpenTunnel(address, *proxy);
         else
             Connect(
-                address.host, address.port,
-                [&] {
-                    return ServiceError("ESocketError",
-                                        "Host name resolution for \"" + address.host + "\" failed.");
-                },
+                address.host, address.port, [&] { return ResolveFailure(address); },
                 [&] { return ConnectFailure(address); });
         Handshake(address);
         deadline_ = deadline;
@@ -233,6 +229,10 @@ private:
         Run();
         if (ec)
             throw ConnectFailure(address);
+    }
+
+    static ServiceError ResolveFailure(const ServiceAddress& address) {
+        return ServiceError("ESocketError", "Host name resolution for \"" + address.host + "\" failed.");
     }
 
     static ServiceError ConnectFailure(const ServiceAddress& address) {

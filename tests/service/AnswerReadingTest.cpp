@@ -108,6 +108,8 @@ TEST_F(ServiceTest, UploadAnswerThatIsNotUtf8IsReportedAsSuch) {
 }
 
 TEST_F(ServiceTest, LargeAnswersTakeAboutTheirSizeInMemory) {
+    if (!kResidentMemoryMeasurable)
+        GTEST_SKIP() << "resident memory measures AddressSanitizer's allocator here";
     // Just over 16 MiB, where a body that doubles its capacity would copy itself into 32 MiB.
     const std::string body(17 * 1024 * 1024, 'x');
     struct Case {

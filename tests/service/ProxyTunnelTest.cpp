@@ -238,5 +238,7 @@ TEST_F(ServiceTest, LargeUploadStreamsThroughTheProxy) {
     EXPECT_GT(server.BodyBytes(), kFileBytes);
     EXPECT_NE(proxy.AwaitLogged("CONNECT localhost:" + Port()).find("TCP_TUNNEL/200"), std::string::npos);
     // Streamed as without a proxy: the file never sits in memory, whole or in large part.
-    EXPECT_LT(added, 32ll * 1024 * 1024) << "peak resident memory grew by " << added << " bytes";
+    if (kResidentMemoryMeasurable) {
+        EXPECT_LT(added, 32ll * 1024 * 1024) << "peak resident memory grew by " << added << " bytes";
+    }
 }

@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest
     clang libclang-rt-14-dev
     curl ca-certificates
+    squid
     xvfb xauth trayer xdotool x11-utils imagemagick
 )
 

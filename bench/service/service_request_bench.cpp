@@ -1,6 +1,7 @@
 // Requests as whole processes against the local TLS test server, beside curl making the same
-// request to the same server: a notifications request, and the upload of a large file
-// (BENCH_UPLOAD_MIB, default 1024) with its peak resident memory. Prints figures only.
+// request to the same server: a notifications request, directly and through squid, and the upload of a large
+// file (BENCH_UPLOAD_MIB, default 1024) with its peak resident memory. Prints figures only.
+#include "support/SquidProxy.h"
 #include "support/TlsTestServer.h"
 
 #include <fcntl.h>
@@ -65,7 +66,9 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void CompareNotificationRequests(TlsTestServer& server) {
+// The notifications request as a whole process, ours beside curl; through `proxy` when given,
+// which both then find in https_proxy.
+void CompareNotificationRequests(TlsTestServer& server, const SquidProxy* proxy) {
     const std::string body =
         R"({"data":[{"id":7,"updated_at":"2024-01-02 10:00:00","data":{"message":"Hallo",)"
         R"("link":"https://harbolt.example/p/7","user":{"name":"Anna"}}}]})";
@@ -73,6 +76,8 @@ void CompareNotificationRequests(TlsTestServer& server) {
         return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                std::to_string(body.size()) + "\r\n\r\n" + body;
     });
+    if (proxy)
+        setenv("https_proxy", proxy->Address().c_str(), 1);
     const std::string url = server.BaseAddress() + "/api/v1/user/notification?api_token=" + kKey;
     const std::vector<std::string> ours = {SERVICE_BENCH_CLIENT, "notifications", kKey};
     const std::vector<std::string> curl = {"/usr/bin/curl", "-s", "-o", "/dev/null", "--fail", "--cacert",
@@ -89,7 +94,9 @@ void CompareNotificationRequests(TlsTestServer& server) {
         oursMs.push_back(a.seconds * 1000);
         curlMs.push_back(b.seconds * 1000);
     }
-    std::printf("notifications request, whole process, median of %d:\n", kRounds);
+    unsetenv("https_proxy");
+    std::printf("notifications request%s, whole process, median of %d:\n", proxy ? " through squid" : "",
+                kRounds);
     std::printf("  ApiGetNotifications  %7.2f ms\n", Median(oursMs));
     std::printf("  curl                 %7.2f ms\n", Median(curlMs));
     std::printf("  ratio ours/curl      %7.2f\n", Median(oursMs) / Median(curlMs));
@@ -182,6 +189,10 @@ void CompareUploads(TlsTestServer& server) {
 int main() {
     TlsTestServer server;
     setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
-    CompareNotificationRequests(server);
+    CompareNotificationRequests(server, nullptr);
+    {
+        const SquidProxy proxy(server.Port());
+        CompareNotificationRequests(server, &proxy);
+    }
     CompareUploads(server);
 }

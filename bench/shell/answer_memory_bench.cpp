@@ -1,7 +1,7 @@
 // Peak memory of reading a large notifications answer, the poll's reading of every notification
-// included, as a multiple of the answer's size: 10,000 notifications, and answers of 30 MiB
-// framed by their length and by the chunked coding. The reading runs in a process of its own
-// (answer_memory_client) against the local TLS test server. Prints figures only.
+// included, as a multiple of the answer's size: 10,000 notifications, and answers of 30 and 17 MiB
+// framed by their length, by the chunked coding and by the end of the connection. The reading runs in a
+// process of its own (answer_memory_client) against the local TLS test server. Prints figures only.
 #include "PollBenchWindow.h"
 
 #include "support/TlsTestServer.h"
@@ -61,8 +61,15 @@ int main() {
     std::printf("peak resident memory of a poll's reading of its answer (request and every notification):\n");
     const std::string tenThousand = NotificationsBody(10'000);
     Measure("10,000 notifications", Answer200(tenThousand));
-    const std::string large = BodyOfAbout(30 * 1024 * 1024);
-    Measure("30 MiB, Content-Length", Answer200(large));
-    Measure("30 MiB, chunked", Chunked(large));
+    // 30 MiB near the bound, and 17 MiB just past the step where a body that doubled its room
+    // would hold its old 16 MiB and the new 32 MiB at once.
+    for (const std::size_t mib : {30, 17}) {
+        const std::string body = BodyOfAbout(mib * 1024 * 1024);
+        const std::string size = std::to_string(mib) + " MiB, ";
+        Measure((size + "Content-Length").c_str(), Answer200(body));
+        Measure((size + "chunked").c_str(), Chunked(body));
+        Measure((size + "until the server closes").c_str(),
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + body);
+    }
     return 0;
 }

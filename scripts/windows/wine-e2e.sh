@@ -222,6 +222,11 @@ check "the uninstaller removes the Run value" no_value "$run_key" Harbolt
 check "the uninstaller removes its uninstall entry" no_value "$uninstall_key" DisplayVersion
 check "the user's settings stay" has_value "$settings" API-Key
 
+# --- Behind a proxy: the Windows user's proxy settings, a manual proxy and a configuration
+# script (scripts/lib/wine-proxy.bash) -------------------------------------------------------
+source "$root/scripts/lib/wine-proxy.bash"
+proxy_scenarios
+
 echo "wine-e2e: done after $((SECONDS - started)) s"
 if ((failed)); then
     cp -r "$runs" "$build_dir/wine-e2e-runs" 2>/dev/null || true

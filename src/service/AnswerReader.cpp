@@ -33,6 +33,17 @@ void CheckRoom(const std::string& body, std::uint64_t more) {
         throw TooLarge();
 }
 
+// A body of unknown length grows once past a first read's worth, straight to the bound: reserved
+// address space takes memory only as the bytes arrive, while doubling would leave the body's last
+// copy and its twice-as-large successor side by side near the end.
+void MakeRoom(std::string& body, std::uint64_t more) {
+    CheckRoom(body, more);
+    const std::size_t needed = body.size() + static_cast<std::size_t>(more);
+    if (needed <= body.capacity())
+        return;
+    body.reserve(needed <= kReadSize ? kReadSize : kMaxAnswerBytes);
+}
+
 std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
@@ -202,7 +213,7 @@ std::string AnswerReader::ReadChunked() {
             throw HttpFailure("Chunk too big");
         if (size == 0)
             break;
-        CheckRoom(body, size);
+        MakeRoom(body, size);
         AppendExactly(body, static_cast<std::size_t>(size));
         while (buffer_.size() - position_ < 2)
             if (!FillBuffer())
@@ -221,7 +232,7 @@ std::string AnswerReader::ReadChunked() {
 std::string AnswerReader::ReadToEnd() {
     std::string body;
     do {
-        CheckRoom(body, buffer_.size() - position_);
+        MakeRoom(body, buffer_.size() - position_);
         body.append(buffer_, position_);
         position_ = buffer_.size();
     } while (FillBuffer());

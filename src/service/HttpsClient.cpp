@@ -1,6 +1,8 @@
 #include "HttpsClient.h"
 
 #include "AnswerReader.h"
+#include "ProxyResolver.h"
+#include "ProxyTunnel.h"
 #include "ServiceAddress.h"
 #include "ServiceError.h"
 #include "SystemTrustStore.h"
@@ -42,12 +44,23 @@ ServiceError ReadFailure() {
 // once: synchronous for the caller, yet watched by a timer so that it never blocks for ever.
 class Connection : public ByteSource {
 public:
-    // With a deadline, no step may end after it, whatever its progress.
-    Connection(const ServiceAddress& address, const RequestBounds& limits,
-               std::optional<Clock::time_point> deadline)
+    // Through `proxy`'s tunnel when there is one. With a deadline, no step may end after it,
+    // whatever its progress.
+    Connection(const ServiceAddress& address, const std::optional<ProxyServer>& proxy,
+               const RequestBounds& limits, std::optional<Clock::time_point> deadline)
         : limits_(limits), tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_), deadline_(deadline),
           readIdle_(limits.noProgress) {
-        Open(address);
+        // Everything up to the end of the TLS handshake is connecting, the tunnel included.
+        const Clock::time_point connectBy = Clock::now() + limits_.connect;
+        deadline_ = deadline ? std::min(*deadline, connectBy) : connectBy;
+        if (proxy)
+            OpenTunnel(address, *proxy);
+        else
+            Connect(
+                address.host, address.port, [&] { return ResolveFailure(address); },
+                [&] { return ConnectFailure(address); });
+        Handshake(address);
+        deadline_ = deadline;
     }
 
     ~Connection() override {
@@ -95,9 +108,9 @@ public:
         Run();
         if (timedOut_)
             throw ReadFailure();
-        // Servers that frame the answer by closing often skip TLS's close_notify; the framing of
-        // the answer, not the TLS close, tells whether it is complete.
-        if (ec == asio::error::eof || ec == ssl::error::stream_truncated)
+        // Only a TLS close (close_notify) ends the stream; a bare TCP close may be an attacker's or
+        // a broken network's cut, which must not pass for the end of a close-delimited answer.
+        if (ec == asio::error::eof)
             return 0;
         if (ec)
             throw ReadFailure();
@@ -141,32 +154,85 @@ private:
         }
     }
 
-    void Open(const ServiceAddress& address) {
+    // Resolves and connects the TCP socket; `unresolvable` and `unreachable` make the failures.
+    template <typename Failure, typename OtherFailure>
+    void Connect(const std::string& host, unsigned short port, Failure unresolvable,
+                 OtherFailure unreachable) {
         tcp::resolver resolver(io_);
         error_code ec;
-        const auto endpoints = resolver.resolve(address.host, std::to_string(address.port), ec);
+        const auto endpoints = resolver.resolve(host, std::to_string(port), ec);
         if (ec)
-            throw ServiceError("ESocketError", "Host name resolution for \"" + address.host + "\" failed.");
+            throw unresolvable();
+        Watch(std::nullopt);
+        asio::async_connect(stream_.lowest_layer(), endpoints,
+                            [&](error_code e, const tcp::endpoint&) { Done(ec, e); });
+        Run();
+        if (ec)
+            throw unreachable();
+        // The head, the part header and the closing boundary are small writes of their own;
+        // Nagle's algorithm would hold each back until the last one is acknowledged.
+        stream_.lowest_layer().set_option(tcp::no_delay(true), ec);
+        EnableKeepAlive(stream_.next_layer(), KeepAlive{});
+    }
 
+    // HTTP/1.1 CONNECT to the service's host and port; the TLS session then runs inside the
+    // tunnel, end to end with the service.
+    void OpenTunnel(const ServiceAddress& address, const ProxyServer& proxy) {
+        Connect(
+            proxy.host, proxy.port, [&] { return ProxyTunnel::Unresolvable(proxy); },
+            [&] { return ProxyTunnel::Unreachable(proxy); });
+        const std::string target = address.HostAndPort();
+        const std::string request = ProxyTunnel::Request(proxy, target);
+        error_code ec;
+        Watch(std::nullopt);
+        asio::async_write(stream_.next_layer(), asio::buffer(request),
+                          [&](error_code e, std::size_t) { Done(ec, e); });
+        Run();
+        if (ec)
+            throw ProxyTunnel::NoAnswer(proxy, target);
+
+        // Read no further than the head: the bytes after it belong to the TLS session.
+        std::string received;
+        std::size_t headEnd = std::string::npos;
+        while ((headEnd = ProxyTunnel::HeadEnd(received)) == std::string::npos) {
+            if (received.size() >= ProxyTunnel::kMaxAnswerHeadBytes)
+                throw ProxyTunnel::BadAnswer(proxy, "answered CONNECT with a head over " +
+                                                        std::to_string(ProxyTunnel::kMaxAnswerHeadBytes) +
+                                                        " bytes");
+            char piece[1024];
+            std::size_t count = 0;
+            Watch(std::nullopt);
+            stream_.next_layer().async_read_some(
+                asio::buffer(piece,
+                             std::min(sizeof piece, ProxyTunnel::kMaxAnswerHeadBytes - received.size())),
+                [&](error_code e, std::size_t n) {
+                    Done(ec, e);
+                    count = n;
+                });
+            Run();
+            received.append(piece, count);
+            if (ec && ProxyTunnel::HeadEnd(received) == std::string::npos)
+                throw ProxyTunnel::NoAnswer(proxy, target);
+        }
+        ProxyTunnel::CheckAnswer(std::string_view(received).substr(0, headEnd), proxy, target);
+        if (headEnd != received.size())
+            throw ProxyTunnel::BadAnswer(proxy, "sent data ahead of the tunnel");
+    }
+
+    void Handshake(const ServiceAddress& address) {
         if (SSL_set_tlsext_host_name(stream_.native_handle(), address.host.c_str()) != 1 ||
             SSL_set1_host(stream_.native_handle(), address.host.c_str()) != 1)
             throw ConnectFailure(address);
-
-        // One bound for TCP and TLS together: nothing counts as progress while connecting.
-        Watch(limits_.connect);
-        asio::async_connect(stream_.lowest_layer(), endpoints, [&](error_code e, const tcp::endpoint&) {
-            if (e)
-                return Done(ec, e);
-            // The head, the part header and the closing boundary are small writes of their own;
-            // Nagle's algorithm would hold each back until the last one is acknowledged.
-            error_code ignored;
-            stream_.lowest_layer().set_option(tcp::no_delay(true), ignored);
-            EnableKeepAlive(stream_.next_layer(), KeepAlive{});
-            stream_.async_handshake(ssl::stream_base::client, [&](error_code e) { Done(ec, e); });
-        });
+        error_code ec;
+        Watch(std::nullopt);
+        stream_.async_handshake(ssl::stream_base::client, [&](error_code e) { Done(ec, e); });
         Run();
         if (ec)
             throw ConnectFailure(address);
+    }
+
+    static ServiceError ResolveFailure(const ServiceAddress& address) {
+        return ServiceError("ESocketError", "Host name resolution for \"" + address.host + "\" failed.");
     }
 
     static ServiceError ConnectFailure(const ServiceAddress& address) {
@@ -250,7 +316,7 @@ std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, Re
     // An upload takes as long as its bytes keep moving; every other request is bounded as a whole.
     const std::optional<Clock::time_point> deadline =
         body ? std::nullopt : std::optional(Clock::now() + bounds.wholeRequest);
-    Connection connection(address, bounds, deadline);
+    Connection connection(address, ProxyFor(address), bounds, deadline);
 
     http::request<http::empty_body> head{isGet ? http::verb::get : http::verb::post, pathAndQuery, 11};
     head.set(http::field::host, address.HostHeader());
@@ -267,7 +333,8 @@ std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, Re
     AnswerReader reader(connection);
     status_ = reader.ReadHead();
     if (isGet && status_ != 200)
-        throw ServiceError("EHTTPClient", "Unexpected response status code: " + std::to_string(status_));
+        throw ServiceError("EHTTPClient", "Unexpected response status code: " + std::to_string(status_),
+                           status_);
     std::string answer = reader.ReadBody();
     connection.Close();
     return answer;

@@ -3,8 +3,9 @@
 #include "ServiceError.h"
 
 #include <boost/json/basic_parser_impl.hpp>
-#include <boost/json/parse.hpp>
+#include <boost/json/parser.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -41,6 +42,87 @@ struct CheckOnly {
     bool on_comment(sv, ec&) { return true; }
 };
 
+// Where the first byte that is not UTF-8 stands (overlong forms, surrogates and code points
+// beyond U+10FFFF included), or npos.
+std::size_t FirstNonUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const unsigned char lead = byte(at);
+        std::size_t length = 1;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return at;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (at + i >= text.size() || byte(at + i) < (i == 1 ? low : 0x80) ||
+                byte(at + i) > (i == 1 ? high : 0xBF))
+                return at;
+        }
+        at += length;
+    }
+    return std::string_view::npos;
+}
+
+std::string Where(std::string_view text, std::size_t at) {
+    if (at >= text.size())
+        return "at the end of the text, after byte " + std::to_string(text.size());
+    const std::size_t lineStart = text.substr(0, at).rfind('\n');
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+    const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    return "at byte " + std::to_string(at + 1) + " of " + std::to_string(text.size()) + " (line " +
+           std::to_string(line) + ", column " + std::to_string(column) + ")";
+}
+
+std::string Hex(unsigned char byte) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return {digits[byte >> 4], digits[byte & 0x0F]};
+}
+
+// Printable ASCII only, so that the message box shows what came and nothing that could pass
+// for the program's own words.
+std::string Shown(std::string_view text) {
+    std::string shown;
+    for (unsigned char c : text.substr(0, 24))
+        shown += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    return text.size() > 24 ? shown + "..." : shown;
+}
+
+// A refused text, said so that whoever reads the error report learns what came instead of JSON:
+// compressed data, another encoding, an HTML page, or where the JSON went wrong.
+[[noreturn]] void Refuse(std::string_view text, const boost::system::error_code& ec, std::size_t at) {
+    const auto startsWith = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
+    const auto first = text.find_first_not_of(" \t\r\n");
+    std::string message;
+    if (startsWith("\x1F\x8B"))
+        message = "Not JSON but gzip-compressed data (it begins with the bytes 1F 8B)";
+    else if (startsWith("\xEF\xBB\xBF"))
+        message = "Not JSON: the text begins with a UTF-8 byte order mark (EF BB BF)";
+    else if (startsWith("\xFE\xFF") || startsWith("\xFF\xFE") ||
+             text.substr(0, 4).find('\0') != std::string_view::npos)
+        message =
+            "Not JSON in UTF-8 but UTF-16 or UTF-32 text (zero bytes, or a byte order mark, at its start)";
+    else if (first == std::string_view::npos)
+        message = "Not JSON: the text is empty";
+    else if (const auto bad = FirstNonUtf8(text); bad != std::string_view::npos)
+        message = "Not UTF-8: byte 0x" + Hex(static_cast<unsigned char>(text[bad])) + " " + Where(text, bad);
+    else if (std::string_view("{[\"-0123456789tfn").find(text[first]) == std::string_view::npos)
+        message = "Not JSON: the text begins with \"" + Shown(text.substr(first)) + "\"";
+    else
+        message = ec.message() + " " + Where(text, at);
+    throw ServiceError("EJSONParser", message);
+}
+
 void CheckSyntax(std::string_view text) {
     boost::json::basic_parser<CheckOnly> parser(boost::json::parse_options{});
     boost::system::error_code ec;
@@ -48,7 +130,7 @@ void CheckSyntax(std::string_view text) {
     if (!ec && used != text.size())
         ec = boost::json::error::extra_data;
     if (ec)
-        throw ServiceError("EJSONParser", ec.message());
+        Refuse(text, ec, used);
 }
 
 // Walks text that the parser has accepted, so only the structure needs following.
@@ -148,11 +230,12 @@ std::string_view FirstItemOutline::ItemText(std::size_t index) const {
 }
 
 boost::json::value Parse(std::string_view text) {
+    boost::json::parser parser;
     boost::system::error_code ec;
-    boost::json::value value = boost::json::parse(text, ec);
+    const std::size_t used = parser.write(text.data(), text.size(), ec);
     if (ec)
-        throw ServiceError("EJSONParser", ec.message());
-    return value;
+        Refuse(text, ec, used);
+    return parser.release();
 }
 
 std::size_t ItemCount(const boost::json::value& value) {

@@ -19,6 +19,7 @@
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ClearProxyVariables();
         UseService(server.BaseAddress());
         char pattern[] = "/tmp/taskvale-service-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -26,9 +27,17 @@ protected:
     }
 
     void TearDown() override {
+        ClearProxyVariables();
         Projectapi::SetRequestBoundsForTesting({});
         unsetenv("TASKVALE_SERVICE_URL");
         std::filesystem::remove_all(folder);
+    }
+
+    // A proxy of the machine's own environment would stand between the tests and their server.
+    static void ClearProxyVariables() {
+        for (const char* name :
+             {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            unsetenv(name);
     }
 
     static void UseService(const std::string& baseAddress) {
@@ -68,6 +77,21 @@ protected:
     std::vector<std::string> shown;
     std::filesystem::path folder;
 };
+
+// AddressSanitizer keeps freed memory in quarantine and shadows what is used, so resident memory
+// there measures its allocator, not the program's reading and sending.
+#if defined(__SANITIZE_ADDRESS__)
+#define TASKVALE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TASKVALE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef TASKVALE_ADDRESS_SANITIZER
+inline constexpr bool kResidentMemoryMeasurable = false;
+#else
+inline constexpr bool kResidentMemoryMeasurable = true;
+#endif
 
 inline std::string Answer(const std::string& statusLine, const std::string& body) {
     return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +

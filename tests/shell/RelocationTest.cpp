@@ -117,9 +117,11 @@ TEST_P(FailedRelocation, KeepsRunningAndStoresNoPathThatHoldsTheKey) {
     EXPECT_EQ(desktop.messages[0].find("Autostart") != std::string::npos, c.autostart) << desktop.messages[0];
     EXPECT_EQ(StoredExecutable(), std::nullopt);
     EXPECT_EQ(StoredAutostart(), std::nullopt) << "autostart waits until the program could move";
-    for (const fs::path& file : fs::recursive_directory_iterator(home / "config"))
-        if (fs::is_regular_file(file))
+    for (const fs::path& file : fs::recursive_directory_iterator(home / "config")) {
+        if (fs::is_regular_file(file)) {
             EXPECT_EQ(ReadFile(file).find(kKey), std::string::npos) << file;
+        }
+    }
     EXPECT_TRUE(program->KeyFromFileName());
 
     // The next save tries again.

@@ -73,7 +73,8 @@ bool SendAnswer(ssl::stream<tcp::socket>& stream, int fd, const std::string& ans
     }
     if (ec || (pace.linger.count() > 0 && WaitForHangUp(fd, stopping, pace.linger)))
         return true;
-    stream.shutdown(ec);
+    if (!pace.withoutCloseNotify)
+        stream.shutdown(ec);
     return false;
 }
 
@@ -213,7 +214,7 @@ void TlsTestServer::ServeConnection(tcp::socket socket) {
     error_code ec;
     const int fd = socket.native_handle();
     impl_->SetConnection(fd);
-    const Reply reply = NextReply();
+    Reply reply = NextReply();
     std::vector<char> buffer(kReadSize);
 
     if (reply.behaviour == Behaviour::StallBeforeHandshake) {
@@ -269,7 +270,7 @@ void TlsTestServer::ServeConnection(tcp::socket socket) {
     } else if (!ec) {
         std::string answer;
         if (reply.raw) {
-            answer = *reply.raw;
+            answer = std::move(*reply.raw); // a large answer is not held twice
         } else {
             std::function<std::string(const std::string&)> respond;
             {

@@ -36,11 +36,13 @@ public:
 
     // How a scripted answer is sent: after a delay, a byte at a time, or followed by an idle
     // connection that the server keeps open (no close_notify) until the client hangs up or the
-    // lingering ends.
+    // lingering ends; and whether the connection then ends with TLS's close_notify or with a
+    // bare TCP close, as a cut connection would.
     struct Pace {
         std::chrono::milliseconds delay{0};
         std::chrono::milliseconds dripEvery{0};
         std::chrono::milliseconds linger{0};
+        bool withoutCloseNotify = false;
     };
 
     // Scripted replies are used one per connection, in order. Once they are used up, the

@@ -1,0 +1,233 @@
+#include "ProxySettings.h"
+
+#include "ServiceError.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/network_v4.hpp>
+#include <boost/asio/ip/network_v6.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace Projectapi {
+
+namespace {
+
+namespace ip = boost::asio::ip;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::optional<unsigned short> PortNumber(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535)
+        return std::nullopt;
+    return static_cast<unsigned short>(value);
+}
+
+std::optional<ip::address> IpAddress(const std::string& text) {
+    boost::system::error_code ec;
+    const ip::address address = ip::make_address(text, ec);
+    return ec ? std::nullopt : std::optional(address);
+}
+
+std::optional<std::string> PercentDecoded(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const auto [end, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+        if (ec != std::errc{} || end != text.data() + i + 3)
+            return std::nullopt;
+        decoded += static_cast<char>(value);
+        i += 2;
+    }
+    return decoded;
+}
+
+// Splits "host[:port]" or "[v6][:port]"; the host comes back without brackets.
+bool SplitHostPort(const std::string& text, std::string& host, std::optional<std::string>& port) {
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = text.substr(1, close - 1);
+        if (close + 1 < text.size()) {
+            if (text[close + 1] != ':')
+                return false;
+            port = text.substr(close + 2);
+        }
+        return true;
+    }
+    const auto colon = text.find(':');
+    host = text.substr(0, colon);
+    if (colon != std::string::npos)
+        port = text.substr(colon + 1);
+    return true;
+}
+
+bool IsHostName(const std::string& host) {
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '.' || c == '_';
+    });
+}
+
+std::string NormalisedName(std::string name) {
+    name = Lower(std::move(name));
+    while (!name.empty() && name.back() == '.')
+        name.pop_back();
+    return name;
+}
+
+bool EntryExempts(std::string entry, const std::string& host, unsigned short port) {
+    if (entry == "*")
+        return true;
+    if (entry.rfind("*.", 0) == 0)
+        entry.erase(0, 1);
+    // "host:port" and "[v6]:port" name a port; an IPv6 address without brackets has several colons.
+    std::string name = entry;
+    std::optional<std::string> entryPort;
+    if (entry.front() == '[' || std::count(entry.begin(), entry.end(), ':') == 1)
+        SplitHostPort(entry, name, entryPort);
+    if (entryPort && PortNumber(*entryPort) != port)
+        return false;
+
+    const auto hostAddress = IpAddress(host);
+    if (const auto slash = name.find('/'); slash != std::string::npos) {
+        boost::system::error_code ec;
+        if (!hostAddress)
+            return false;
+        if (hostAddress->is_v4()) {
+            const auto network = ip::make_network_v4(name, ec);
+            return !ec && ip::make_network_v4(hostAddress->to_v4(), network.prefix_length()).network() ==
+                              network.network();
+        }
+        const auto network = ip::make_network_v6(name, ec);
+        return !ec && ip::make_network_v6(hostAddress->to_v6(), network.prefix_length()).network() ==
+                          network.network();
+    }
+    if (const auto address = IpAddress(name))
+        return hostAddress && *hostAddress == *address;
+
+    name = NormalisedName(name);
+    if (!name.empty() && name.front() == '.')
+        name.erase(0, 1);
+    if (name.empty())
+        return false;
+    const std::string normalisedHost = NormalisedName(host);
+    return normalisedHost == name ||
+           (normalisedHost.size() > name.size() &&
+            normalisedHost.compare(normalisedHost.size() - name.size(), name.size(), name) == 0 &&
+            normalisedHost[normalisedHost.size() - name.size() - 1] == '.');
+}
+
+} // namespace
+
+std::string ProxyServer::HostAndPort() const {
+    const bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+ProxyServer ParseProxyAddress(const std::string& given, const std::string& origin) {
+    const std::string address = Trimmed(given);
+    const auto schemeEnd = address.find("://");
+    const std::string scheme = schemeEnd == std::string::npos ? "http" : Lower(address.substr(0, schemeEnd));
+    const std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const std::string authority =
+        address.substr(authorityStart, address.find_first_of("/?#", authorityStart) - authorityStart);
+    const auto at = authority.rfind('@');
+    const std::string hostPort = at == std::string::npos ? authority : authority.substr(at + 1);
+    // Named in messages without its credentials.
+    const std::string shown = (schemeEnd == std::string::npos ? "" : scheme + "://") + hostPort;
+
+    if (scheme != "http") {
+        const bool socks = scheme.rfind("socks", 0) == 0;
+        throw ServiceError("EProxyError", std::string(socks ? "SOCKS proxy" : "Proxy") + " \"" + shown +
+                                              "\" (from " + origin +
+                                              ") is not supported: only http:// proxies are");
+    }
+    const auto invalid = [&] {
+        return ServiceError("EProxyError", "Invalid proxy address \"" + shown + "\" (from " + origin + ")");
+    };
+    ProxyServer proxy;
+    proxy.origin = origin;
+    std::optional<std::string> port;
+    if (!SplitHostPort(hostPort, proxy.host, port))
+        throw invalid();
+    const bool bracketed = !hostPort.empty() && hostPort.front() == '[';
+    if (bracketed ? !(IpAddress(proxy.host) && IpAddress(proxy.host)->is_v6()) : !IsHostName(proxy.host))
+        throw invalid();
+    if (port) {
+        const auto number = PortNumber(*port);
+        if (!number)
+            throw invalid();
+        proxy.port = *number;
+    }
+    if (at != std::string::npos) {
+        const std::string userInfo = authority.substr(0, at);
+        const auto colon = userInfo.find(':');
+        proxy.user = PercentDecoded(userInfo.substr(0, colon));
+        const auto password = colon == std::string::npos ? std::optional<std::string>("")
+                                                         : PercentDecoded(userInfo.substr(colon + 1));
+        if (!proxy.user || !password)
+            throw invalid();
+        proxy.password = *password;
+    }
+    return proxy;
+}
+
+bool NoProxyExempts(const std::string& noProxy, const std::string& host, unsigned short port) {
+    std::size_t at = 0;
+    while (at < noProxy.size()) {
+        const auto end = std::min(noProxy.find_first_of(", \t", at), noProxy.size());
+        const std::string entry = noProxy.substr(at, end - at);
+        if (!entry.empty() && EntryExempts(entry, host, port))
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+std::optional<ProxyServer> ProxyFromVariables(const std::function<std::string(const char* name)>& variable,
+                                              const std::string& host, unsigned short port) {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const std::string address = Trimmed(variable(name));
+        if (address.empty())
+            continue;
+        std::string noProxy = variable("no_proxy");
+        if (Trimmed(noProxy).empty())
+            noProxy = variable("NO_PROXY");
+        if (NoProxyExempts(noProxy, host, port))
+            return ProxyServer{};
+        return ParseProxyAddress(address, name);
+    }
+    return std::nullopt;
+}
+
+std::optional<ProxyServer> ProxyFromEnvironment(const std::string& host, unsigned short port) {
+    return ProxyFromVariables(
+        [](const char* name) {
+            const char* value = std::getenv(name);
+            return std::string(value ? value : "");
+        },
+        host, port);
+}
+
+} // namespace Projectapi

@@ -1,0 +1,160 @@
+#include "ProxyTunnel.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+namespace Projectapi::ProxyTunnel {
+
+namespace {
+
+constexpr std::size_t kMaxShownStatusLine = 160;
+
+std::string Base64(const std::string& bytes) {
+    std::vector<unsigned char> encoded(4 * ((bytes.size() + 2) / 3) + 1);
+    const int length = EVP_EncodeBlock(encoded.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
+    return std::string(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length));
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The proxy's words go into a message box: printable ASCII only, and not too many of them.
+std::string Shown(std::string_view text) {
+    std::string shown;
+    for (unsigned char c : text.substr(0, kMaxShownStatusLine))
+        shown += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    if (text.size() > kMaxShownStatusLine)
+        shown += "...";
+    return shown;
+}
+
+std::string Named(const ProxyServer& proxy) {
+    return "Proxy " + proxy.HostAndPort() + " (from " + proxy.origin + ")";
+}
+
+struct Head {
+    std::string statusLine;
+    int status = 0;
+    std::vector<std::string> offeredSchemes; // of Proxy-Authenticate, in lower case
+};
+
+Head ParseHead(std::string_view head) {
+    Head parsed;
+    std::size_t at = 0;
+    bool first = true;
+    while (at < head.size()) {
+        const auto end = std::min(head.find('\n', at), head.size());
+        std::string_view line = head.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        at = end + 1;
+        if (first) {
+            first = false;
+            parsed.statusLine = std::string(line);
+            const auto space = line.find(' ');
+            if (line.rfind("HTTP/", 0) != 0 || space == std::string_view::npos)
+                continue;
+            const std::string_view code = line.substr(space + 1, 3);
+            int status = 0;
+            const auto [stop, ec] = std::from_chars(code.data(), code.data() + code.size(), status);
+            if (ec == std::errc{} && stop == code.data() + code.size() && code.size() == 3 &&
+                (line.size() == space + 4 || line[space + 4] == ' '))
+                parsed.status = status;
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos ||
+            Lower(std::string(line.substr(0, colon))) != "proxy-authenticate")
+            continue;
+        // Each challenge begins with its scheme; a header may hold several, separated by commas,
+        // and parameters (realm="...") follow a scheme after a blank.
+        std::string value(line.substr(colon + 1));
+        std::size_t from = 0;
+        while (from < value.size()) {
+            const auto comma = std::min(value.find(',', from), value.size());
+            std::string piece = value.substr(from, comma - from);
+            from = comma + 1;
+            const auto start = piece.find_first_not_of(" \t");
+            if (start == std::string::npos)
+                continue;
+            piece = piece.substr(start);
+            const auto blank = piece.find_first_of(" \t=");
+            if (blank != std::string::npos && piece[blank] == '=')
+                continue; // a parameter of the challenge before
+            parsed.offeredSchemes.push_back(Lower(piece.substr(0, blank)));
+        }
+    }
+    return parsed;
+}
+
+bool Offers(const Head& head, const char* scheme) {
+    return std::find(head.offeredSchemes.begin(), head.offeredSchemes.end(), scheme) !=
+           head.offeredSchemes.end();
+}
+
+} // namespace
+
+std::string Request(const ProxyServer& proxy, const std::string& target) {
+    std::string request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+    if (proxy.user)
+        request += "Proxy-Authorization: Basic " + Base64(*proxy.user + ":" + proxy.password) + "\r\n";
+    return request + "\r\n";
+}
+
+std::size_t HeadEnd(std::string_view received) {
+    const auto end = received.find("\r\n\r\n");
+    if (end != std::string_view::npos)
+        return end + 4;
+    const auto bare = received.find("\n\n");
+    return bare == std::string_view::npos ? std::string_view::npos : bare + 2;
+}
+
+void CheckAnswer(std::string_view head, const ProxyServer& proxy, const std::string& target) {
+    const Head parsed = ParseHead(head);
+    if (parsed.status >= 200 && parsed.status < 300)
+        return;
+    const std::string said = ": \"" + Shown(parsed.statusLine) + "\"";
+    if (parsed.status == 0)
+        throw ServiceError("EProxyError", Named(proxy) + " gave no valid answer to CONNECT" + said);
+    std::string message;
+    if (parsed.status != 407) {
+        message = Named(proxy) + " refused the connection to " + target;
+    } else if (!Offers(parsed, "basic") && (Offers(parsed, "negotiate") || Offers(parsed, "ntlm"))) {
+        message = Named(proxy) +
+                  " asks for a Windows sign-in (Negotiate or NTLM), which the program does not offer; "
+                  "the proxy must let it through without a login or accept a user name and password (Basic)";
+    } else if (proxy.user) {
+        message = Named(proxy) + " refused the user name and password given in the proxy's address";
+    } else {
+        message = Named(proxy) + " asks for a user name and password: give them in the proxy's address "
+                                 "(http://user:password@host:port)";
+    }
+    throw ServiceError("EProxyError", message + said, parsed.status);
+}
+
+ServiceError Unresolvable(const ProxyServer& proxy) {
+    return ServiceError("EProxyError", "Host name resolution for proxy \"" + proxy.host + "\" (from " +
+                                           proxy.origin + ") failed.");
+}
+
+ServiceError Unreachable(const ProxyServer& proxy) {
+    return ServiceError("EProxyError",
+                        "Connect to proxy " + proxy.HostAndPort() + " (from " + proxy.origin + ") failed.");
+}
+
+ServiceError NoAnswer(const ProxyServer& proxy, const std::string& target) {
+    return ServiceError("EProxyError", Named(proxy) + " did not answer the request to connect to " + target);
+}
+
+ServiceError BadAnswer(const ProxyServer& proxy, const std::string& what) {
+    return ServiceError("EProxyError", Named(proxy) + " " + what);
+}
+
+} // namespace Projectapi::ProxyTunnel

@@ -1,0 +1,260 @@
+// Which proxy a request takes: the environment's variables, no_proxy, the proxy addresses, the
+// Windows proxy and bypass lists, and the words of the CONNECT tunnel.
+#include "service/InternetOptionsRules.h"
+#include "service/ProxySettings.h"
+#include "service/ProxyTunnel.h"
+#include "service/ServiceError.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Projectapi;
+
+TEST(ProxyRulesTest, NoProxyExemptsTheHostsItNames) {
+    struct Case {
+        const char* noProxy;
+        const char* host;
+        unsigned short port;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"", "harbolt.example", 443, false},
+        {"*", "harbolt.example", 443, true},
+        {"harbolt.example", "harbolt.example", 443, true},
+        {"harbolt.example", "api.harbolt.example", 443, true},
+        {"harbolt.example", "notharbolt.example", 443, false},
+        {"harbolt.example", "harbolt.example.org", 443, false},
+        {".harbolt.example", "harbolt.example", 443, true},
+        {".harbolt.example", "a.b.harbolt.example", 443, true},
+        {"*.harbolt.example", "api.harbolt.example", 443, true},
+        {"HARBOLT.Example.", "harbolt.example", 443, true},
+        {"harbolt.example", "HarBolt.EXAMPLE.", 443, true},
+        {"other.example, harbolt.example", "harbolt.example", 443, true},
+        {"other.example harbolt.example", "harbolt.example", 443, true},
+        {" other.example ,, ", "harbolt.example", 443, false},
+        {"harbolt.example:443", "harbolt.example", 443, true},
+        {"harbolt.example:8443", "harbolt.example", 443, false},
+        {"127.0.0.1", "127.0.0.1", 8443, true},
+        {"127.0.0.1", "localhost", 8443, false},
+        {"127.0.0.1:8443", "127.0.0.1", 8443, true},
+        {"10.0.0.0/8", "10.20.30.40", 443, true},
+        {"10.0.0.0/8", "11.0.0.1", 443, false},
+        {"10.0.0.0/8", "harbolt.example", 443, false},
+        {"::1", "::1", 443, true},
+        {"[::1]:443", "::1", 443, true},
+        {"fd00::/8", "fd12::1", 443, true},
+        {"localhost", "localhost", 8443, true},
+        {"*x", "harbolt.example", 443, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoProxyExempts(c.noProxy, c.host, c.port), c.exempt)
+            << "no_proxy=\"" << c.noProxy << "\" host " << c.host << ":" << c.port;
+}
+
+TEST(ProxyRulesTest, ProxyAddressesAreReadAsToolsWriteThem) {
+    struct Case {
+        const char* address;
+        const char* hostAndPort;
+        std::optional<std::string> user;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"http://proxy.corp:3128", "proxy.corp:3128", std::nullopt, ""},
+        {"proxy.corp:3128", "proxy.corp:3128", std::nullopt, ""},
+        {"HTTP://proxy.corp:3128/", "proxy.corp:3128", std::nullopt, ""},
+        {"  http://proxy.corp  ", "proxy.corp:80", std::nullopt, ""},
+        {"http://[::1]:3128", "[::1]:3128", std::nullopt, ""},
+        {"http://j%C3%BCrgen:p%40ss%3Aw%2Frd%25@proxy.corp:8080", "proxy.corp:8080", "j\xC3\xBCrgen",
+         "p@ss:w/rd%"},
+        {"http://user@proxy.corp:8080", "proxy.corp:8080", "user", ""},
+        {"http://user:pa:ss@word@proxy.corp:8080", "proxy.corp:8080", "user", "pa:ss@word"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const ProxyServer proxy = ParseProxyAddress(c.address, "https_proxy");
+        EXPECT_EQ(proxy.HostAndPort(), c.hostAndPort);
+        EXPECT_EQ(proxy.user, c.user);
+        EXPECT_EQ(proxy.password, c.password);
+        EXPECT_EQ(proxy.origin, "https_proxy");
+    }
+}
+
+TEST(ProxyRulesTest, UnusableProxyAddressesFailByNameWithoutCredentials) {
+    struct Case {
+        const char* address;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"https://user:secret@proxy.corp:443",
+         "Proxy \"https://proxy.corp:443\" (from all_proxy) is not supported: only http:// proxies are"},
+        {"socks5://user:secret@proxy.corp:1080", "SOCKS proxy \"socks5://proxy.corp:1080\" (from all_proxy) "
+                                                 "is not supported: only http:// proxies are"},
+        {"socks5h://proxy.corp",
+         "SOCKS proxy \"socks5h://proxy.corp\" (from all_proxy) is not supported: only "
+         "http:// proxies are"},
+        {"http://user:secret@proxy.corp:99999",
+         "Invalid proxy address \"http://proxy.corp:99999\" (from all_proxy)"},
+        {"http://user:se%ZZcret@proxy.corp:3128",
+         "Invalid proxy address \"http://proxy.corp:3128\" (from all_proxy)"},
+        {"http://pro xy:3128", "Invalid proxy address \"http://pro xy:3128\" (from all_proxy)"},
+        {"http://:3128", "Invalid proxy address \"http://:3128\" (from all_proxy)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        try {
+            ParseProxyAddress(c.address, "all_proxy");
+            ADD_FAILURE() << "accepted";
+        } catch (const ServiceError& failure) {
+            EXPECT_EQ(failure.kind(), "EProxyError");
+            EXPECT_EQ(failure.message(), c.message);
+            EXPECT_EQ(failure.message().find("secret"), std::string::npos);
+            EXPECT_EQ(failure.status(), 0);
+        }
+    }
+}
+
+TEST(ProxyRulesTest, EnvironmentVariablesCountInTheToolsOrder) {
+    using Variables = std::map<std::string, std::string>;
+    struct Case {
+        const char* name;
+        Variables variables;
+        std::optional<std::string> proxy; // "" for a direct connection that no_proxy asks for
+    };
+    const Case cases[] = {
+        {"nothing set", {}, std::nullopt},
+        {"http_proxy alone does not serve https", {{"http_proxy", "http://a:1"}}, std::nullopt},
+        {"lower case", {{"https_proxy", "http://a:1"}}, "a:1"},
+        {"upper case", {{"HTTPS_PROXY", "http://b:2"}}, "b:2"},
+        {"lower case first", {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:2"}}, "a:1"},
+        {"all_proxy", {{"all_proxy", "http://c:3"}}, "c:3"},
+        {"ALL_PROXY", {{"ALL_PROXY", "http://d:4"}}, "d:4"},
+        {"https before all", {{"HTTPS_PROXY", "http://b:2"}, {"all_proxy", "http://c:3"}}, "b:2"},
+        {"empty counts as unset", {{"https_proxy", " "}, {"ALL_PROXY", "http://d:4"}}, "d:4"},
+        {"no_proxy", {{"https_proxy", "http://a:1"}, {"no_proxy", "harbolt.example"}}, ""},
+        {"NO_PROXY", {{"https_proxy", "http://a:1"}, {"NO_PROXY", ".example"}}, ""},
+        {"no_proxy first", {{"https_proxy", "http://a:1"}, {"no_proxy", "other"}, {"NO_PROXY", "*"}}, "a:1"},
+        {"exempt host skips an unusable proxy", {{"https_proxy", "socks5://s:1"}, {"no_proxy", "*"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lookup = [&](const char* name) {
+            const auto found = c.variables.find(name);
+            return found == c.variables.end() ? std::string() : found->second;
+        };
+        const auto proxy = ProxyFromVariables(lookup, "harbolt.example", 443);
+        ASSERT_EQ(proxy.has_value(), c.proxy.has_value());
+        if (proxy) {
+            EXPECT_EQ(proxy->host.empty() ? "" : proxy->HostAndPort(), *c.proxy);
+        }
+    }
+}
+
+TEST(ProxyRulesTest, WindowsProxyListsServeHttpsByScheme) {
+    struct Case {
+        const char* list;
+        const char* proxy;
+    };
+    const Case cases[] = {
+        {"proxy.corp:8080", "proxy.corp:8080"},
+        {"http=h:80;https=s:443;ftp=f:21", "s:443"},
+        {"http=h:80 https=s:443", "s:443"},
+        {"HTTPS=s:443", "s:443"},
+        {"http=h:80;ftp=f:21", ""},
+        {"socks=s:1080", "socks://s:1080"},
+        {"https=s:443;socks=k:1080", "s:443"},
+        {"p1:1;p2:2", "p1:1"},
+        {"http://proxy.corp:8080", "http://proxy.corp:8080"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InternetOptions::HttpsProxyFromList(c.list), c.proxy) << c.list;
+}
+
+TEST(ProxyRulesTest, WindowsBypassListExemptsHosts) {
+    struct Case {
+        const char* bypass;
+        const char* host;
+        unsigned short port;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"", "harbolt.example", 443, false},
+        {"<local>", "intranet", 443, true},
+        {"<local>", "harbolt.example", 443, false},
+        {"<local>", "localhost", 8443, true},
+        {"*.example", "harbolt.example", 443, true},
+        {"*.EXAMPLE", "Harbolt.example", 443, true},
+        {"*.example", "example", 443, false},
+        {"harbolt.example", "harbolt.example", 443, true},
+        {"harbolt.example", "api.harbolt.example", 443, false},
+        {"10.*", "10.1.2.3", 443, true},
+        {"other;*bolt*", "harbolt.example", 443, true},
+        {"https://harbolt.example", "harbolt.example", 443, true},
+        {"http://harbolt.example", "harbolt.example", 443, false},
+        {"harbolt.example:8443", "harbolt.example", 8443, true},
+        {"harbolt.example:8443", "harbolt.example", 443, false},
+        {"<-loopback>", "127.0.0.1", 443, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InternetOptions::BypassListExempts(c.bypass, c.host, c.port), c.exempt)
+            << "\"" << c.bypass << "\" " << c.host << ":" << c.port;
+}
+
+TEST(ProxyRulesTest, ConnectRequestCarriesBasicCredentialsInUtf8) {
+    ProxyServer proxy = ParseProxyAddress("http://j%C3%BCrgen:p%40ss%3Aw@proxy.corp:3128", "https_proxy");
+    // base64 of "jürgen:p@ss:w" in UTF-8
+    EXPECT_EQ(ProxyTunnel::Request(proxy, "harbolt.example:443"),
+              "CONNECT harbolt.example:443 HTTP/1.1\r\nHost: harbolt.example:443\r\n"
+              "Proxy-Authorization: Basic asO8cmdlbjpwQHNzOnc=\r\n\r\n");
+    proxy.user.reset();
+    EXPECT_EQ(ProxyTunnel::Request(proxy, "harbolt.example:443"),
+              "CONNECT harbolt.example:443 HTTP/1.1\r\nHost: harbolt.example:443\r\n\r\n");
+}
+
+TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
+    ProxyServer withLogin = ParseProxyAddress("http://u:secret@proxy.corp:3128", "HTTPS_PROXY");
+    ProxyServer without = ParseProxyAddress("http://proxy.corp:3128", "HTTPS_PROXY");
+    const std::string proxy = "Proxy proxy.corp:3128 (from HTTPS_PROXY)";
+    struct Case {
+        const char* name;
+        const ProxyServer& server;
+        std::string head;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"forbidden", without, "HTTP/1.1 403 Forbidden\r\nContent-Length: 3\r\n\r\n", 403,
+         proxy + " refused the connection to harbolt.example:443: \"HTTP/1.1 403 Forbidden\""},
+        {"login wanted", without,
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n", 407,
+         proxy + " asks for a user name and password: give them in the proxy's address "
+                 "(http://user:password@host:port): \"HTTP/1.1 407 Proxy Authentication Required\""},
+        {"login refused", withLogin,
+         "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Basic realm=\"x\", NTLM\r\n\r\n", 407,
+         proxy + " refused the user name and password given in the proxy's address: \"HTTP/1.1 407 Denied\""},
+        {"Windows sign-in only", withLogin,
+         "HTTP/1.1 407 Denied\r\nproxy-authenticate: Negotiate\r\nProxy-Authenticate: NTLM\r\n\r\n", 407,
+         proxy +
+             " asks for a Windows sign-in (Negotiate or NTLM), which the program does not offer; the proxy "
+             "must let it through without a login or accept a user name and password (Basic): \"HTTP/1.1 "
+             "407 Denied\""},
+        {"not HTTP", without, "SSH-2.0-OpenSSH\r\n\r\n", 0,
+         proxy + " gave no valid answer to CONNECT: \"SSH-2.0-OpenSSH\""},
+        {"control characters", without, "HTTP/1.1 502 Bad\x1B[31m\r\n\r\n", 502,
+         proxy + " refused the connection to harbolt.example:443: \"HTTP/1.1 502 Bad?[31m\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ProxyTunnel::CheckAnswer(c.head, c.server, "harbolt.example:443");
+            ADD_FAILURE() << "accepted";
+        } catch (const ServiceError& failure) {
+            EXPECT_EQ(failure.kind(), "EProxyError");
+            EXPECT_EQ(failure.message(), c.message);
+            EXPECT_EQ(failure.status(), c.status);
+        }
+    }
+    EXPECT_NO_THROW(
+        ProxyTunnel::CheckAnswer("HTTP/1.0 200 Connection established\r\n\r\n", without, "h:443"));
+}

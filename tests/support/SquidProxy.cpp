@@ -1,0 +1,214 @@
+#include "SquidProxy.h"
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <crypt.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr const char* kSquid = "/usr/sbin/squid";
+
+unsigned short FreePort() {
+    asio::io_context io;
+    tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+    return probe.local_endpoint().port();
+}
+
+bool Accepts(unsigned short port) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+    return !ec;
+}
+
+std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Squid drops root for the user "proxy", who must then read the password file and write the
+// logs and the pid file in the folder.
+void HandToSquidsUser(const std::filesystem::path& path) {
+    if (geteuid() != 0)
+        return;
+    if (const passwd* user = getpwnam("proxy"))
+        if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0)
+            throw std::runtime_error("SquidProxy: cannot hand " + path.string() + " to the user proxy");
+}
+
+std::string Config(const std::string& folder, unsigned short port, unsigned short servicePort,
+                   SquidProxy::Login login) {
+    std::ostringstream config;
+    config << "http_port 127.0.0.1:" << port << "\n"
+           << "visible_hostname taskvale-test-proxy\n"
+           << "pid_filename " << folder << "/squid.pid\n"
+           << "cache_log " << folder << "/cache.log\n"
+           << "access_log stdio:" << folder << "/access.log\n"
+           << "coredump_dir " << folder << "\n"
+           << "cache_store_log none\nnetdb_filename none\npinger_enable off\nlogfile_rotate 0\n"
+           << "buffered_logs off\ncache deny all\ncache_mem 8 MB\nshutdown_lifetime 0 seconds\n"
+           << "acl CONNECT method CONNECT\n"
+           << "acl service_port port " << servicePort << "\n"
+           << "http_access deny CONNECT !service_port\n";
+    if (login == SquidProxy::Login::Basic)
+        config << "auth_param basic program /usr/lib/squid/basic_ncsa_auth " << folder << "/passwords\n"
+               << "auth_param basic children 2 startup=1 idle=1\n"
+               << "auth_param basic realm taskvale-test\n";
+    if (login == SquidProxy::Login::Windows)
+        config << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\n"
+               << "auth_param ntlm children 2 startup=0 idle=1\n";
+    if (login != SquidProxy::Login::None)
+        config << "acl login proxy_auth REQUIRED\nhttp_access allow login\n";
+    else
+        config << "http_access allow localhost\n";
+    config << "http_access deny all\n";
+    return config.str();
+}
+
+} // namespace
+
+SquidProxy::SquidProxy(unsigned short servicePort, Login login, std::vector<User> users) {
+    if (access(kSquid, X_OK) != 0)
+        throw std::runtime_error(
+            "SquidProxy: no squid at /usr/sbin/squid (scripts/install-deps.sh installs it)");
+    char pattern[] = "/tmp/taskvale-squid-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("SquidProxy: cannot make a folder");
+    folder_ = pattern;
+    chmod(folder_.c_str(), 0700);
+    HandToSquidsUser(folder_);
+
+    if (login == Login::Basic) {
+        const std::filesystem::path passwords = folder_ + "/passwords";
+        std::ofstream out(passwords);
+        for (const User& user : users)
+            out << user.name << ":" << crypt(user.password.c_str(), "$1$taskvale$") << "\n";
+        out.close();
+        chmod(passwords.c_str(), 0600);
+        HandToSquidsUser(passwords);
+    }
+    // A port that was free a moment ago may be taken by the time squid binds it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const unsigned short port = FreePort();
+        if (Start(port, Config(folder_, port, servicePort, login))) {
+            port_ = port;
+            return;
+        }
+    }
+    const std::string log = Read(folder_ + "/cache.log");
+    std::filesystem::remove_all(folder_);
+    throw std::runtime_error("SquidProxy: squid did not start; its log:\n" + log);
+}
+
+SquidProxy::~SquidProxy() {
+    Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+bool SquidProxy::Start(unsigned short port, const std::string& config) {
+    const std::string configFile = folder_ + "/squid.conf";
+    std::ofstream(configFile) << config;
+    static std::atomic<int> instances{0};
+    // Squid names its shared memory after the service name; each instance has its own.
+    const std::string name = "taskvale" + std::to_string(getpid()) + "x" + std::to_string(++instances);
+    const std::string output = folder_ + "/squid.out";
+    std::vector<std::string> arguments = {kSquid, "-N", "-n", name, "-f", configFile};
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    const int spawned = posix_spawn(&pid_, kSquid, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        pid_ = -1;
+        return false;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        if (Accepts(port))
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    Stop();
+    return false;
+}
+
+void SquidProxy::Stop() {
+    if (pid_ > 0) {
+        // With shutdown_lifetime 0 squid ends within moments of SIGTERM, and removes its shared
+        // memory on the way; SIGKILL only when it does not.
+        kill(pid_, SIGTERM);
+        int status = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + 15s;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        pid_ = -1;
+    }
+}
+
+std::string SquidProxy::Address() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::string SquidProxy::AccessLog() const {
+    return Read(folder_ + "/access.log");
+}
+
+std::string SquidProxy::AwaitLogged(const std::string& text, std::size_t times,
+                                    std::chrono::seconds within) const {
+    const auto lines = [&text](const std::string& log) {
+        std::size_t count = 0;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + within;
+    std::string log = AccessLog();
+    while (lines(log) < times && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(50ms);
+        log = AccessLog();
+    }
+    return log;
+}

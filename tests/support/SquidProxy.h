@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Debian's squid on 127.0.0.1 for tests and benchmarks, with a configuration made at construction:
+// CONNECT only to `servicePort` (403 for any other), no disk cache, and its own port, pid file,
+// logs and shared-memory name in a temporary folder, so that it meets no other squid. Started as
+// root, squid works as the user "proxy", who then owns the folder. Stopped and removed with the
+// object.
+class SquidProxy {
+public:
+    struct User {
+        std::string name;
+        std::string password;
+    };
+    enum class Login {
+        None,    // every client from 127.0.0.1 may connect
+        Basic,   // one of `users`, checked by basic_ncsa_auth against a password file
+        Windows, // NTLM only, which the program cannot answer
+    };
+
+    explicit SquidProxy(unsigned short servicePort, Login login = Login::None, std::vector<User> users = {});
+    ~SquidProxy();
+    SquidProxy(const SquidProxy&) = delete;
+    SquidProxy& operator=(const SquidProxy&) = delete;
+
+    unsigned short Port() const { return port_; }
+    std::string Address() const; // "http://127.0.0.1:PORT"
+    // Waits, up to `within`, until `times` lines of the access log hold `text` (squid logs a
+    // tunnel when it closes); returns the log as it then is.
+    std::string AwaitLogged(const std::string& text, std::size_t times = 1,
+                            std::chrono::seconds within = std::chrono::seconds(20)) const;
+    std::string AccessLog() const;
+
+private:
+    bool Start(unsigned short port, const std::string& config);
+    void Stop();
+
+    std::string folder_;
+    unsigned short port_ = 0;
+    pid_t pid_ = -1;
+};

@@ -258,10 +258,11 @@ bool JsonSettingsStore::DeleteValue(const std::string& name) {
 JsonSettingsStore::Saved JsonSettingsStore::Save(const Change& change) {
     const fs::path folder = file_.parent_path();
     if (!CreateFolders(folder, 0700))
-        return Fail(FailureText(folder, errno));
+        return Fail(FailureText(file_, errno));
     const FolderLock lock(folder);
     if (!lock.Held())
-        return Fail(FailureText(folder, errno));
+        return Fail(errno == EWOULDBLOCK ? file_.string() + ": another save holds its folder locked"
+                                         : FailureText(file_, errno));
     for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
         bool raced = false;
         const Saved saved = SaveOnce(change, raced);

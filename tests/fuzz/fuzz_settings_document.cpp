@@ -6,8 +6,10 @@
 
 #include <boost/json.hpp>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -28,6 +30,33 @@ std::size_t Depth(std::string_view text) {
             --depth;
     }
     return deepest;
+}
+
+// The JSON reader keeps the last of members with the same name, where the store's reader
+// wants every member of the document to be a key. In valid JSON, a string at depth one that
+// a colon follows is a member's name.
+bool HasRepeatedMemberNames(std::string_view text) {
+    std::set<std::string_view> names;
+    std::size_t depth = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const std::size_t start = at;
+            for (++at; text[at] != '"'; ++at)
+                at += text[at] == '\\' ? 1 : 0;
+            std::size_t next = at + 1;
+            while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next])))
+                ++next;
+            if (depth == 1 && next < text.size() && text[next] == ':' &&
+                !names.insert(text.substr(start, at + 1 - start)).second)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool IsObjectOfObjects(std::string_view text) {
@@ -62,7 +91,8 @@ bool SameValues(const Keys& a, const Keys& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto keys = platform::posix::ParseSettingsDocument(text);
-    if (Depth(text) <= kComparableDepth && keys.has_value() != IsObjectOfObjects(text))
+    if (Depth(text) <= kComparableDepth && keys.has_value() != IsObjectOfObjects(text) &&
+        !(!keys && HasRepeatedMemberNames(text)))
         std::abort();
     if (keys) {
         const auto again = platform::posix::ParseSettingsDocument(platform::posix::FormatSettingsDocument(*keys));

@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !(!keys && HasRepeatedMemberNames(text)))
         std::abort();
     if (keys) {
-        const auto again = platform::posix::ParseSettingsDocument(platform::posix::FormatSettingsDocument(*keys));
+        const auto again =
+            platform::posix::ParseSettingsDocument(platform::posix::FormatSettingsDocument(*keys));
         if (!again || !SameValues(*keys, *again))
             std::abort();
     }

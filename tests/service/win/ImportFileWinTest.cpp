@@ -84,8 +84,8 @@ TEST_F(ImportFileWin, MissingFileOrFolderIsEFOpenErrorNamingTheFullPath) {
 // Both open, and reading them would wait for input: only a file on a disk is imported.
 TEST_F(ImportFileWin, DeviceOrPipeIsEFOpenError) {
     const fs::path pipeName = L"\\\\.\\pipe\\taskvale-import-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
-                                   4096, 0, nullptr);
+    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                   4096, 4096, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
     for (const std::string& path : {std::string("NUL"), std::string("\\\\.\\NUL"), Utf8(pipeName)}) {
         try {

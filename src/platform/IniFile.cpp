@@ -1,10 +1,8 @@
 #include "platform/IniFile.h"
 
-#include "platform/Utf8Path.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 namespace platform {
@@ -12,7 +10,7 @@ namespace platform {
 namespace {
 
 // settings.ini holds one short entry; anything larger is not a settings file of ours.
-constexpr std::streamsize kLargestFile = 1 << 20;
+constexpr std::size_t kLargestFile = 1 << 20;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -36,18 +34,6 @@ std::string WithoutEnclosingQuotes(std::string_view value) {
     return std::string(value);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(Utf8Path(path), std::ios::binary);
-    if (!in)
-        return {};
-    std::string text(static_cast<std::size_t>(kLargestFile) + 1, '\0');
-    in.read(text.data(), kLargestFile + 1);
-    if (in.gcount() > kLargestFile)
-        return {};
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
-}
-
 } // namespace
 
 // Lines are "[section]", "name=value", comments (";" or "#" first) or blank. A line of any
@@ -55,9 +41,8 @@ std::string ReadWholeFile(const std::string& path) {
 // still counts. A section comes into being only with its first entry, so an empty one stays
 // missing, and the first occurrence of a repeated entry counts.
 IniFile::IniFile(const std::string& path) {
-    std::string_view text;
-    const std::string content = ReadWholeFile(path);
-    text = content;
+    const std::string content = ReadRegularFile(path, kLargestFile).value_or(std::string());
+    std::string_view text = content;
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
 

@@ -19,7 +19,9 @@ template <typename Identity> Identity IdentityOf(const struct stat& status) {
 } // namespace
 
 ImportFile::ImportFile(const std::string& path) : path_(path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a FIFO never waits for a writer; only a regular file is read, and
+    // for that the flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (fd >= 0)

@@ -37,7 +37,10 @@ ImportFile::ImportFile(const std::string& path) : path_(path) {
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     LARGE_INTEGER size{};
-    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size) || !IdentityOf(file, opened_)) {
+    // A device or a pipe opens as well, and reading it would wait for input: only a file on a
+    // disk is imported.
+    if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) ||
+        !IdentityOf(file, opened_)) {
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
         throw ServiceError("EFOpenError", UnableToOpenMessage(path));

@@ -56,11 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                             std::string(300, 'k')},
                     IniCase{"empty file", "", false, std::nullopt}));
 
-TEST(IniFile, MissingOrOversizedFileIsEmpty) {
+TEST(IniFile, MissingOversizedOrFolderIsEmpty) {
     TestUserProfile profile;
     const auto oversized = profile.Folder() / "oversized.ini";
     WriteTestFile(oversized, "[Anwender]\nAPI=abc\n" + std::string(2 << 20, ';'));
-    for (const auto& path : {profile.Folder() / "absent.ini", oversized}) {
+    const auto folder = profile.Folder() / "settings.ini";
+    std::filesystem::create_directories(folder);
+    for (const auto& path : {profile.Folder() / "absent.ini", oversized, folder}) {
         const platform::IniFile ini(path.string());
         EXPECT_FALSE(ini.SectionExists("Anwender")) << path;
         EXPECT_FALSE(ini.ValueExists("Anwender", "API")) << path;

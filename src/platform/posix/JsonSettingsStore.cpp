@@ -2,26 +2,16 @@
 
 #include "platform/posix/PosixFiles.h"
 
-#include <boost/json.hpp>
-#include <openssl/evp.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 
 namespace platform::posix {
 
 namespace fs = std::filesystem;
-namespace json = boost::json;
 
 namespace {
 
 constexpr const char* kAutostartKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // "\Software\Brevant\Taskvale\" and "Software\Brevant\Taskvale" are the same key.
 std::string NormalizedKeyPath(const std::string& key) {
@@ -29,164 +19,6 @@ std::string NormalizedKeyPath(const std::string& key) {
     if (first == std::string::npos)
         return {};
     return key.substr(first, key.find_last_not_of('\\') - first + 1);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    return !JsonSettingsStore::NoCaseLess{}(a, b) && !JsonSettingsStore::NoCaseLess{}(b, a);
-}
-
-std::string TypeName(ValueType type) {
-    switch (type) {
-    case ValueType::String:
-        return "REG_SZ";
-    case ValueType::DWord:
-        return "REG_DWORD";
-    case ValueType::Binary:
-        return "REG_BINARY";
-    }
-    return {};
-}
-
-std::optional<ValueType> TypeFromName(std::string_view name) {
-    for (ValueType type : {ValueType::String, ValueType::DWord, ValueType::Binary})
-        if (name == TypeName(type))
-            return type;
-    return std::nullopt;
-}
-
-std::string Base64(const std::vector<std::uint8_t>& bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                       static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
-std::optional<std::vector<std::uint8_t>> FromBase64(std::string_view text) {
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(text.size() / 4 * 3);
-    const int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()));
-    if (length < 0)
-        return std::nullopt;
-    // EVP_DecodeBlock counts the padding as zero bytes.
-    const auto padding = static_cast<std::size_t>(
-        std::count(text.end() - std::min<std::size_t>(2, text.size()), text.end(), '='));
-    bytes.resize(static_cast<std::size_t>(length) - padding);
-    return bytes;
-}
-
-// A DWORD as the registry holds it: any integer from -2^31 to 2^32-1, a negative one in
-// two's complement, so that a hand-written -1 reads as 0xFFFFFFFF.
-std::optional<std::uint32_t> DwordFromJson(const json::value& data) {
-    if (data.is_uint64())
-        return data.get_uint64() <= 0xFFFFFFFFu ? std::optional(static_cast<std::uint32_t>(data.get_uint64()))
-                                                : std::nullopt;
-    if (data.is_int64() && data.get_int64() >= std::numeric_limits<std::int32_t>::min() &&
-        data.get_int64() <= 0xFFFFFFFF)
-        return static_cast<std::uint32_t>(data.get_int64());
-    return std::nullopt;
-}
-
-JsonSettingsStore::StoredValue ValueFromJson(const json::value& item) {
-    JsonSettingsStore::StoredValue unreadable;
-    unreadable.type = std::nullopt;
-    unreadable.asFound = json::serialize(item);
-    const json::object* object = item.if_object();
-    const json::value* type = object ? object->if_contains("type") : nullptr;
-    const json::value* data = object ? object->if_contains("data") : nullptr;
-    if (!type || !data || !type->is_string())
-        return unreadable;
-    // The registry reads an expandable text as a text, unexpanded; the value itself stays
-    // what it is.
-    if (type->get_string() == "REG_EXPAND_SZ" && data->is_string()) {
-        JsonSettingsStore::StoredValue text = unreadable;
-        text.type = ValueType::String;
-        text.text = std::string(data->get_string());
-        return text;
-    }
-    const auto kind = TypeFromName(type->get_string());
-    if (!kind)
-        return unreadable;
-    JsonSettingsStore::StoredValue value;
-    value.type = *kind;
-    switch (*kind) {
-    case ValueType::String:
-        if (!data->is_string())
-            return unreadable;
-        value.text = std::string(data->get_string());
-        break;
-    case ValueType::DWord: {
-        const auto number = DwordFromJson(*data);
-        if (!number)
-            return unreadable;
-        value.number = *number;
-        break;
-    }
-    case ValueType::Binary: {
-        auto bytes = data->is_string() ? FromBase64(data->get_string()) : std::nullopt;
-        if (!bytes)
-            return unreadable;
-        value.bytes = std::move(*bytes);
-        break;
-    }
-    }
-    return value;
-}
-
-std::optional<JsonSettingsStore::Keys> ParseDocument(const std::string& text) {
-    std::error_code error;
-    const json::value document = json::parse(text, error);
-    if (error || !document.is_object())
-        return std::nullopt;
-    JsonSettingsStore::Keys keys;
-    for (const auto& [path, members] : document.get_object()) {
-        if (!members.is_object())
-            return std::nullopt;
-        auto& values = keys[std::string(path)];
-        for (const auto& [name, item] : members.get_object())
-            values[std::string(name)] = ValueFromJson(item);
-    }
-    return keys;
-}
-
-std::string JsonText(const std::string& text) {
-    return json::serialize(json::value(text));
-}
-
-// One key per block and one value per line, so that a person can read and edit the file.
-std::string FormatDocument(const JsonSettingsStore::Keys& keys) {
-    std::string text = "{";
-    const char* keySeparator = "\n";
-    for (const auto& [path, values] : keys) {
-        text += keySeparator + std::string("    ") + JsonText(path) + ": {";
-        const char* valueSeparator = "\n";
-        for (const auto& [name, value] : values) {
-            text += valueSeparator + std::string("        ") + JsonText(name) + ": ";
-            valueSeparator = ",\n";
-            if (!value.asFound.empty() || !value.type) {
-                text += value.asFound;
-                continue;
-            }
-            std::string data;
-            switch (*value.type) {
-            case ValueType::String:
-                data = JsonText(value.text);
-                break;
-            case ValueType::DWord:
-                data = std::to_string(value.number);
-                break;
-            case ValueType::Binary:
-                data = JsonText(Base64(value.bytes));
-                break;
-            }
-            text += "{\"type\": \"" + TypeName(*value.type) + "\", \"data\": " + data + "}";
-        }
-        text += values.empty() ? "}" : "\n    }";
-        keySeparator = ",\n";
-    }
-    return text + (keys.empty() ? "}\n" : "\n}\n");
 }
 
 std::string InvalidTypeMessage(const std::string& name) {
@@ -200,12 +32,11 @@ std::string RefusedWriteMessage(const std::string& name) {
 // A person may keep notes or a copy beside the settings, but not a document that big.
 constexpr std::size_t kLargestDocument = 1 << 20;
 
-} // namespace
+// How often a save starts over when a writer that takes no lock (a person's editor)
+// replaced the file between its reading and its writing.
+constexpr int kSaveAttempts = 3;
 
-bool JsonSettingsStore::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
-}
+} // namespace
 
 JsonSettingsStore::JsonSettingsStore(fs::path configHome, StoreAccess access)
     : file_(configHome.empty() ? fs::path() : configHome / "Brevant" / "Taskvale.json"),
@@ -217,18 +48,24 @@ void JsonSettingsStore::Load() {
     if (file_.empty())
         return;
     RemoveStaleTemporaryFiles(file_);
+    if (const auto target = FinalTarget(file_); target && *target != file_)
+        RemoveStaleTemporaryFiles(*target);
     std::string text;
-    switch (ReadWholeFile(file_, text, kLargestDocument)) {
+    FileVersion version;
+    switch (ReadWholeFile(file_, text, kLargestDocument, &version)) {
     case ReadOutcome::Missing:
         usable_ = true;
         return;
+    case ReadOutcome::NotAFile:
+        SayUnreadable(NotAFileText(file_, version.type));
+        return;
     case ReadOutcome::Failed:
-        lastFailure_ = FailureText(file_, errno);
+        SayUnreadable(FailureText(file_, errno));
         return;
     case ReadOutcome::TooLarge:
         break;
     case ReadOutcome::Read:
-        if (auto keys = ParseDocument(text)) {
+        if (auto keys = ParseSettingsDocument(text)) {
             keys_ = std::move(*keys);
             usable_ = true;
             return;
@@ -239,12 +76,22 @@ void JsonSettingsStore::Load() {
     // empty settings and says so.
     const auto aside = MoveAside(file_, ".corrupt");
     if (!aside) {
-        lastFailure_ = FailureText(file_, errno);
+        SayUnreadable(FailureText(file_, errno));
         return;
     }
     usable_ = true;
     Notify("Die Einstellungen in \"" + file_.string() + "\" waren nicht lesbar. Die Datei ist als \"" +
            aside->string() + "\" aufbewahrt; das Programm beginnt mit leeren Einstellungen.");
+}
+
+// The store stays closed, and the file as it is: every save fails with this reason. Start-up,
+// the one reader, says it before it asks for anything that the file may hold.
+void JsonSettingsStore::SayUnreadable(const std::string& reason) {
+    lastFailure_ = reason;
+    if (access_ == StoreAccess::Read)
+        Notify("Die gespeicherten Einstellungen können nicht gelesen werden (" + reason +
+               "). Das Programm beginnt ohne sie und lässt die Datei unverändert; Speichern ist erst "
+               "wieder möglich, wenn sie lesbar ist.");
 }
 
 bool JsonSettingsStore::OpenKey(const std::string& key, bool canCreate) {
@@ -273,11 +120,8 @@ bool JsonSettingsStore::Open(const std::string& key, bool canCreate, bool readOn
         if (!exists) {
             if (!canCreate)
                 return false;
-            Keys changed = keys_;
-            changed[path];
-            if (!Save(changed))
+            if (Save([&](Keys& keys) { return keys.try_emplace(path).second; }) == Saved::Failed)
                 return false;
-            keys_ = std::move(changed);
         }
         opened_ = OpenedKey::Settings;
     }
@@ -292,7 +136,7 @@ void JsonSettingsStore::CloseKey() {
     openedReadOnly_ = true;
 }
 
-const JsonSettingsStore::StoredValue* JsonSettingsStore::Find(const std::string& name) const {
+const StoredValue* JsonSettingsStore::Find(const std::string& name) const {
     if (opened_ != OpenedKey::Settings)
         return nullptr;
     const auto key = keys_.find(openedPath_);
@@ -315,8 +159,7 @@ std::optional<ValueType> JsonSettingsStore::GetValueType(const std::string& name
     return value ? value->type : std::nullopt;
 }
 
-const JsonSettingsStore::StoredValue& JsonSettingsStore::FindTyped(const std::string& name,
-                                                                   ValueType type) const {
+const StoredValue& JsonSettingsStore::FindTyped(const std::string& name, ValueType type) const {
     const StoredValue* value = Find(name);
     if (!value || value->type != type)
         throw StoreError(InvalidTypeMessage(name));
@@ -361,16 +204,17 @@ void JsonSettingsStore::Write(const std::string& name, StoredValue value) {
             throw StoreError(RefusedWriteMessage(name));
         return;
     }
-    Keys changed = keys_;
-    auto& values = changed[openedPath_];
-    // A value keeps the spelling it was first written with.
-    if (auto existing = values.find(name); existing != values.end())
-        existing->second = std::move(value);
-    else
-        values.emplace(name, std::move(value));
-    if (!Save(changed))
+    const Saved saved = Save([&](Keys& keys) {
+        Values& values = keys[openedPath_];
+        // A value keeps the spelling it was first written with.
+        if (auto existing = values.find(name); existing != values.end())
+            existing->second = value;
+        else
+            values.emplace(name, value);
+        return true;
+    });
+    if (saved == Saved::Failed)
         throw StoreError(RefusedWriteMessage(name) + " (" + lastFailure_ + ")");
-    keys_ = std::move(changed);
 }
 
 void JsonSettingsStore::WriteString(const std::string& name, const std::string& value) {
@@ -402,21 +246,77 @@ bool JsonSettingsStore::DeleteValue(const std::string& name) {
         return false;
     if (opened_ == OpenedKey::Autostart)
         return autostart_.Remove(name);
-    if (!Find(name))
-        return false;
-    Keys changed = keys_;
-    changed[openedPath_].erase(name);
-    if (!Save(changed))
-        return false;
-    keys_ = std::move(changed);
-    return true;
+    const Saved saved = Save([&](Keys& keys) {
+        const auto key = keys.find(openedPath_);
+        return key != keys.end() && key->second.erase(name) > 0;
+    });
+    return saved == Saved::Changed;
 }
 
-bool JsonSettingsStore::Save(const Keys& keys) {
-    if (CreateFolders(file_.parent_path(), 0700) && WriteFileAtomically(file_, FormatDocument(keys), 0600))
-        return true;
-    lastFailure_ = FailureText(file_, errno);
-    return false;
+// Under the folder's lock every save of this program reads the file afresh and changes
+// only its own value, so none undoes another's.
+JsonSettingsStore::Saved JsonSettingsStore::Save(const Change& change) {
+    const fs::path folder = file_.parent_path();
+    if (!CreateFolders(folder, 0700))
+        return Fail(FailureText(file_, errno));
+    const FolderLock lock(folder);
+    if (!lock.Held())
+        return Fail(errno == EWOULDBLOCK ? file_.string() + ": another save holds its folder locked"
+                                         : FailureText(file_, errno));
+    for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+        bool raced = false;
+        const Saved saved = SaveOnce(change, raced);
+        if (!raced)
+            return saved;
+    }
+    return Fail(file_.string() + ": changed by another program during each attempt to save");
+}
+
+// A link is written through: the new file replaces the link's target, beside it, and the
+// link stays.
+JsonSettingsStore::Saved JsonSettingsStore::SaveOnce(const Change& change, bool& raced) {
+    const auto target = FinalTarget(file_);
+    if (!target)
+        return Fail(FailureText(file_, errno));
+    std::string text;
+    FileVersion version;
+    std::optional<FileVersion> readVersion;
+    Keys keys;
+    switch (ReadWholeFile(*target, text, kLargestDocument, &version)) {
+    case ReadOutcome::Missing:
+        break;
+    case ReadOutcome::Read: {
+        auto parsed = ParseSettingsDocument(text);
+        if (!parsed)
+            return Fail(target->string() + ": not a settings document any more");
+        keys = std::move(*parsed);
+        readVersion = version;
+        break;
+    }
+    case ReadOutcome::TooLarge:
+        return Fail(target->string() + ": larger than a settings document can be");
+    case ReadOutcome::NotAFile:
+        return Fail(NotAFileText(*target, version.type));
+    case ReadOutcome::Failed:
+        return Fail(FailureText(*target, errno));
+    }
+    if (!change(keys)) {
+        keys_ = std::move(keys);
+        return Saved::Unchanged;
+    }
+    const bool written = WriteFileAtomically(*target, FormatSettingsDocument(keys), 0600, [&] {
+        raced = VersionOf(*target) != readVersion;
+        return !raced;
+    });
+    if (!written)
+        return raced ? Saved::Failed : Fail(FailureText(*target, errno));
+    keys_ = std::move(keys);
+    return Saved::Changed;
+}
+
+JsonSettingsStore::Saved JsonSettingsStore::Fail(const std::string& reason) {
+    lastFailure_ = reason;
+    return Saved::Failed;
 }
 
 std::string JsonSettingsStore::LastFailure() const {

@@ -1,19 +1,23 @@
 #pragma once
 
 #include "platform/SettingsStore.h"
+#include "platform/posix/SettingsDocument.h"
 #include "platform/posix/XdgAutostartFolder.h"
 
 #include <filesystem>
-#include <map>
+#include <functional>
 
 namespace platform::posix {
 
-// The registry's operations on one JSON document per user. Each key is a member named by
-// its path, holding the key's values as {"type": "REG_SZ"|"REG_DWORD"|"REG_BINARY",
-// "data": ...}. The Windows autostart key is the desktop's autostart folder instead.
+// The registry's operations on one JSON document per user (see SettingsDocument). The
+// Windows autostart key is the desktop's autostart folder instead.
 // Like the registry, the document forgives what a person or another program put there: a
 // value of another type, or one that makes no sense, fails alone when it is read and is
 // written back unchanged. Only a document that is not an object of objects is set aside.
+// Like the registry, each write changes only its own value: it reads the document afresh
+// under a lock and leaves what other processes wrote meanwhile. A document that is a link
+// is written through to the link's target. One that cannot be read is never replaced or
+// set aside; a store opened for reading says so once.
 class JsonSettingsStore final : public SettingsStore {
 public:
     JsonSettingsStore(std::filesystem::path configHome, StoreAccess access);
@@ -38,33 +42,22 @@ public:
     bool DeleteValue(const std::string& name) override;
     std::string LastFailure() const override;
 
-    struct StoredValue {
-        // Empty for a value that no read accepts: a type this program does not use, or
-        // a malformed value.
-        std::optional<ValueType> type = ValueType::String;
-        std::string text;
-        std::uint32_t number = 0;
-        std::vector<std::uint8_t> bytes;
-        // The value's JSON as found, for one that this program did not write: it goes back
-        // into the file unchanged.
-        std::string asFound;
-    };
-    // Registry names compare without regard to case.
-    struct NoCaseLess {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
-    using Values = std::map<std::string, StoredValue, NoCaseLess>;
-    using Keys = std::map<std::string, Values, NoCaseLess>;
-
 private:
     enum class OpenedKey { None, Settings, Autostart };
+
+    // Changes the document read afresh; false when there was nothing to change.
+    using Change = std::function<bool(Keys&)>;
+    enum class Saved { Changed, Unchanged, Failed };
 
     void Load();
     bool Open(const std::string& key, bool canCreate, bool readOnly);
     const StoredValue* Find(const std::string& name) const;
     const StoredValue& FindTyped(const std::string& name, ValueType type) const;
     void Write(const std::string& name, StoredValue value);
-    bool Save(const Keys& keys);
+    Saved Save(const Change& change);
+    Saved SaveOnce(const Change& change, bool& raced);
+    Saved Fail(const std::string& reason);
+    void SayUnreadable(const std::string& reason);
 
     std::filesystem::path file_;
     XdgAutostartFolder autostart_;

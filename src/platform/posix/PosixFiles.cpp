@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace platform::posix {
@@ -125,6 +128,21 @@ private:
     bool kept_ = false;
 };
 
+FileVersion VersionOfStatus(const struct stat& info) {
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return {static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim),
+            static_cast<mode_t>(info.st_mode & S_IFMT)};
+}
+
+// A save takes milliseconds; a holder that keeps the lock this long is stuck.
+constexpr std::chrono::seconds kLongestLockWait{10};
+
 } // namespace
 
 FileDescriptor::~FileDescriptor() {
@@ -156,11 +174,29 @@ std::string FailureText(const fs::path& path, int error) {
     return path.string() + ": " + std::strerror(error);
 }
 
-ReadOutcome ReadWholeFile(const fs::path& path, std::string& contents, std::size_t maxSize) {
+std::optional<FileVersion> VersionOf(const fs::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return VersionOfStatus(info);
+}
+
+ReadOutcome ReadWholeFile(const fs::path& path, std::string& contents, std::size_t maxSize,
+                          FileVersion* version) {
     contents.clear();
-    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a FIFO in the file's place would wait for a writer for ever.
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.IsOpen())
         return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
+    struct stat info {};
+    if (fstat(fd.Get(), &info) != 0)
+        return ReadOutcome::Failed;
+    if (version)
+        *version = VersionOfStatus(info);
+    if (!S_ISREG(info.st_mode))
+        return ReadOutcome::NotAFile;
+    if (static_cast<std::uintmax_t>(info.st_size) > maxSize)
+        return ReadOutcome::TooLarge;
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(fd.Get(), buffer, std::min(sizeof buffer, maxSize + 1 - contents.size()));
@@ -176,10 +212,57 @@ ReadOutcome ReadWholeFile(const fs::path& path, std::string& contents, std::size
     }
 }
 
-bool WriteFileAtomically(const fs::path& path, std::string_view contents, mode_t mode) {
+std::string NotAFileText(const fs::path& path, mode_t type) {
+    switch (type & S_IFMT) {
+    case S_IFDIR:
+        return FailureText(path, EISDIR);
+    case S_IFIFO:
+        return path.string() + ": is a FIFO, not a regular file";
+    case S_IFCHR:
+    case S_IFBLK:
+        return path.string() + ": is a device, not a regular file";
+    case S_IFSOCK:
+        return path.string() + ": is a socket, not a regular file";
+    default:
+        return path.string() + ": is not a regular file";
+    }
+}
+
+std::optional<fs::path> FinalTarget(const fs::path& path) {
+    fs::path current = path;
+    // As many links as the system itself follows before it gives up with ELOOP.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0)
+            return errno == ENOENT ? std::optional(current) : std::nullopt;
+        if (!S_ISLNK(info.st_mode))
+            return current;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), target, sizeof target);
+        if (length < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(length) == sizeof target) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const fs::path next(std::string(target, static_cast<std::size_t>(length)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view contents, mode_t mode,
+                         const std::function<bool()>& beforeReplacing) {
     TemporarySibling temporary(path, contents, mode);
+    if (!temporary.Complete())
+        return false;
+    if (beforeReplacing && !beforeReplacing()) {
+        errno = EAGAIN;
+        return false;
+    }
     // Renamed while still locked, so that no clean-up takes it for a leftover.
-    if (!temporary.Complete() || rename(temporary.Name(), path.c_str()) != 0)
+    if (rename(temporary.Name(), path.c_str()) != 0)
         return false;
     temporary.Keep();
     SyncFolder(path.parent_path());
@@ -216,6 +299,23 @@ void RemoveStaleTemporaryFiles(const fs::path& path) {
             flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && lstat(candidate.c_str(), &named) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
             unlink(candidate.c_str());
+    }
+}
+
+FolderLock::FolderLock(const fs::path& folder)
+    : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!fd_.IsOpen())
+        return;
+    // A holder that hangs must not hang this process too.
+    const auto deadline = std::chrono::steady_clock::now() + kLongestLockWait;
+    for (;;) {
+        if (flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

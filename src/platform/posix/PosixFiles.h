@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,13 +37,58 @@ bool CreateFolders(const std::filesystem::path& folder, mode_t mode);
 // "<path>: <the system's text for error>", for messages that say what failed.
 std::string FailureText(const std::filesystem::path& path, int error);
 
-enum class ReadOutcome { Read, Missing, TooLarge, Failed };
-// A file longer than maxSize is not read (TooLarge). On Failed, errno tells why.
-ReadOutcome ReadWholeFile(const std::filesystem::path& path, std::string& contents, std::size_t maxSize);
+// One version of a file: a rewrite in place changes its size or times, a replacement its
+// identity. `type` holds the S_IFMT bits.
+struct FileVersion {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    mode_t type = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+// The version of what `path` names now, links followed; nothing when it is missing or
+// cannot be asked (errno tells why).
+std::optional<FileVersion> VersionOf(const std::filesystem::path& path);
+
+enum class ReadOutcome { Read, Missing, TooLarge, NotAFile, Failed };
+// Reads a regular file, links followed. Anything else (a folder, a FIFO, a device) is
+// NotAFile and is never read from, and nothing here waits for a FIFO's other end. A file
+// longer than maxSize is not read (TooLarge). On Failed, errno tells why. `version`, when
+// given, receives what was opened (for NotAFile, at least its type).
+ReadOutcome ReadWholeFile(const std::filesystem::path& path, std::string& contents, std::size_t maxSize,
+                          FileVersion* version = nullptr);
+
+// "<path>: <why>" for something that is not a regular file, by its type.
+std::string NotAFileText(const std::filesystem::path& path, mode_t type);
+
+// What a chain of symbolic links starting at `path` ends in: `path` itself when it is no
+// link, or the name a dangling link points to. Nothing for a loop or an unreadable link
+// (errno tells why).
+std::optional<std::filesystem::path> FinalTarget(const std::filesystem::path& path);
 
 // Replaces `path` so that a reader sees either the old or the new file, never a part,
-// also after a crash. On failure, errno tells why.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents, mode_t mode);
+// also after a crash. `beforeReplacing`, when given, is asked right before the new file
+// takes the name and may still call it off (false). On failure, errno tells why.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents, mode_t mode,
+                         const std::function<bool()>& beforeReplacing = {});
+
+// An exclusive lock on a folder (flock), for a read, change and write of a file in it that
+// others must not interleave with. Waits for another holder up to a bound, then gives up
+// with errno EWOULDBLOCK.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder);
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    FileDescriptor fd_;
+    bool held_ = false;
+};
 
 enum class CreateOutcome { Created, AlreadyThere, Failed };
 // Like WriteFileAtomically, but leaves a file that is already there (or that another

@@ -1,5 +1,6 @@
 #include "platform/DataProtection.h"
 #include "platform/TestUserProfile.h"
+#include "support/FifoUnblocker.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -56,30 +57,38 @@ TEST_F(AesGcmDataProtection, AnotherKeyCannotUnprotect) {
 
 // Such a key file blocked every save for good; what it protected is lost anyway.
 TEST_F(AesGcmDataProtection, UnusableKeyFileIsSetAsideAtTheNextProtectAndSaidOnce) {
+    std::unique_ptr<FifoUnblocker> fifo;
     const struct {
         const char* name;
         std::function<void()> damage;
-        bool aFile;
+        fs::file_type kind;
     } damages[] = {
-        {"Empty", [&] { WriteTestFile(keyFile, ""); }, true},
-        {"Short", [&] { WriteTestFile(keyFile, std::string(31, 'k')); }, true},
-        {"Long", [&] { WriteTestFile(keyFile, std::string(33, 'k')); }, true},
-        {"Folder", [&] { fs::create_directories(keyFile / "inside"); }, false},
+        {"Empty", [&] { WriteTestFile(keyFile, ""); }, fs::file_type::regular},
+        {"Short", [&] { WriteTestFile(keyFile, std::string(31, 'k')); }, fs::file_type::regular},
+        {"Long", [&] { WriteTestFile(keyFile, std::string(33, 'k')); }, fs::file_type::regular},
+        {"Folder", [&] { fs::create_directories(keyFile / "inside"); }, fs::file_type::directory},
+        {"FIFO", [&] { fifo = std::make_unique<FifoUnblocker>(keyFile, std::string(32, 'k')); },
+         fs::file_type::fifo},
+        {"Device", [&] { fs::create_symlink("/dev/zero", keyFile); }, fs::file_type::symlink},
     };
     for (std::size_t i = 0; i < std::size(damages); ++i) {
         SCOPED_TRACE(damages[i].name);
+        const bool aFile = damages[i].kind == fs::file_type::regular;
+        fs::create_directories(keyFile.parent_path());
         damages[i].damage();
-        const std::string damaged = damages[i].aFile ? ReadTestFile(keyFile) : std::string();
+        const std::string damaged = aFile ? ReadTestFile(keyFile) : std::string();
         auto protection = platform::CreateUserDataProtection();
 
         const auto sealed = protection->Protect("secret");
+        EXPECT_FALSE(fifo && fifo->HadToUnblock()) << "waited on the FIFO";
+        fifo.reset();
         EXPECT_EQ(protection->Unprotect(sealed), "secret");
         EXPECT_EQ(fs::file_size(keyFile), 32u);
         EXPECT_EQ(ModeOf(keyFile), 0600u);
         fs::path aside = keyFile;
         aside += i == 0 ? std::string(".bad") : ".bad." + std::to_string(i);
-        EXPECT_EQ(damages[i].aFile ? ReadTestFile(aside) : std::string(), damaged);
-        EXPECT_EQ(fs::is_directory(aside), !damages[i].aFile);
+        EXPECT_EQ(aFile ? ReadTestFile(aside) : std::string(), damaged);
+        EXPECT_EQ(fs::symlink_status(aside).type(), damages[i].kind);
         const auto notices = protection->TakeNotices();
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find(aside.string()), std::string::npos) << notices[0];

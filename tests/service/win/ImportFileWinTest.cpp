@@ -80,6 +80,24 @@ TEST_F(ImportFileWin, MissingFileOrFolderIsEFOpenErrorNamingTheFullPath) {
     }
 }
 
+// Both open, and reading them would wait for input: only a file on a disk is imported.
+TEST_F(ImportFileWin, DeviceOrPipeIsEFOpenError) {
+    const fs::path pipeName = L"\\\\.\\pipe\\taskvale-import-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                   4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    for (const std::string& path : {std::string("NUL"), std::string("\\\\.\\NUL"), Utf8(pipeName)}) {
+        try {
+            ImportFile file(path);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const ServiceError& error) {
+            EXPECT_EQ(error.kind(), "EFOpenError") << path;
+            EXPECT_EQ(error.message().rfind("Unable to open file \"", 0), 0u) << error.message();
+        }
+    }
+    CloseHandle(pipe);
+}
+
 TEST_F(ImportFileWin, NameIsCutAtEachWindowsSeparator) {
     fs::create_directories(folder / "Export");
     std::ofstream(folder / "Export" / "Projekt.velta", std::ios::binary) << "<project/>";

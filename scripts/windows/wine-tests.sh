@@ -11,7 +11,18 @@ started=$SECONDS
 BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows.sh"
 echo "wine-tests: built after $((SECONDS - started)) s"
 
+# Wine makes no top-level window without a display, and the program's single-instance
+# window is one, so the suites run on a virtual display. It must be there before the prefix
+# starts: Wine's desktop process keeps the display driver it started with.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
+[[ -s $display_file ]] || { kill "$xvfb" 2>/dev/null; echo "wine-tests: the virtual display did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$display_file")
+rm -f "$display_file"
 source "$root/scripts/lib/wine-prefix.bash"
+trap 'kill "$xvfb" 2>/dev/null || true; wine_prefix_cleanup' EXIT
 echo "wine-tests: Wine prefix ready after $((SECONDS - started)) s"
 
 status=0

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <string>
 
-// Points this process's per-user settings, protection key and autostart list at a fresh
-// private place for the life of the object, so that tests never touch the real user's.
+// Points this process's per-user settings, protection key, autostart list and (on Linux)
+// runtime folder at a fresh private place for the life of the object, so that tests never
+// touch the real user's. On Linux, processes started meanwhile inherit these places.
 // Folder() is a scratch folder for the test's own files.
 class TestUserProfile {
 public:

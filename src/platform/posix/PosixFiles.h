@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform::posix {
 
@@ -22,6 +23,8 @@ public:
 
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // The descriptor, no longer closed here.
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;

@@ -1,5 +1,7 @@
 #include "platform/TestUserProfile.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,10 @@ TestUserProfile::TestUserProfile() {
     folder_ = pattern;
     SetTestEnvironmentVariable("XDG_CONFIG_HOME", (folder_ / "config").string());
     SetTestEnvironmentVariable("XDG_DATA_HOME", (folder_ / "data").string());
+    const fs::path runtime = folder_ / "run";
+    if (mkdir(runtime.c_str(), 0700) != 0)
+        throw std::runtime_error("mkdir failed");
+    SetTestEnvironmentVariable("XDG_RUNTIME_DIR", runtime.string());
 }
 
 TestUserProfile::~TestUserProfile() {
@@ -22,6 +28,7 @@ TestUserProfile::~TestUserProfile() {
     fs::remove_all(folder_, ignored);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 void SetTestEnvironmentVariable(const std::string& name, const std::string& value) {

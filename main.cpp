@@ -4,7 +4,10 @@
 
 int main(int argc, char* argv[]) {
     TaskvaleApplication application(argc, argv);
+    if (application.HandedOverToRunningCopy())
+        return 0;
     StartUpController program(application.Services());
+    application.ForwardRequestsTo(program);
     program.FormCreate();
     return application.Run(program.FormTrayIcon());
 }

@@ -4,13 +4,16 @@
 #include "platform/CommandLine.h"
 #include "platform/DataProtection.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/ProgramInstance.h"
 #include "platform/RelocatedCopyStart.h"
 
+#include "shell/StartUpController.h"
 #include "taskvale-version.h"
 
 #include <QDir>
 #include <QIcon>
 #include <QWidget>
+#include <chrono>
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
@@ -45,6 +48,37 @@ ShellServices TaskvaleApplication::Services() {
     services.replacedExecutable = qEnvironmentVariable(platform::kReplacedExecutableVariable).toStdString();
     qunsetenv(platform::kReplacedExecutableVariable);
     return services;
+}
+
+namespace {
+// The relocated copy starts while the process that started it is still ending.
+constexpr std::chrono::seconds kWaitForReplacedCopy{30};
+} // namespace
+
+bool TaskvaleApplication::HandedOverToRunningCopy() {
+    using Lock = platform::ProgramInstance::Lock;
+    const platform::CommandLine commandLine(arguments_);
+    instance_ = platform::CreateProgramInstance();
+    if (commandLine.HasOption("tevraxml"))
+        return false;
+    const auto wait = commandLine.HasOption("i") ? std::chrono::milliseconds(kWaitForReplacedCopy)
+                                                 : std::chrono::milliseconds(0);
+    if (instance_->TakeLock(wait) != Lock::HeldByAnother)
+        return false; // taken, or to be had by no one: this process is the tray program
+    // A copy that is just ending may not answer; the lock is then free for this one.
+    return platform::AskRunningToShowSettings() ||
+           instance_->TakeLock(std::chrono::milliseconds(0)) == Lock::HeldByAnother;
+}
+
+void TaskvaleApplication::ForwardRequestsTo(StartUpController& program) {
+    if (!instance_)
+        return;
+    instance_->OnShowSettings = [&program] { program.OpenMenu(); };
+    instance_->OnEndRequested = [&program] { program.MenuItemBeendenClick(); };
+    const platform::CommandLine commandLine(arguments_);
+    instance_->ListenForRequests(commandLine.HasOption("tevraxml")
+                                     ? platform::ProgramInstance::Role::ImportRun
+                                     : platform::ProgramInstance::Role::TrayProgram);
 }
 
 int TaskvaleApplication::Run(QWidget& mainWindow) {

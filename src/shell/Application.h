@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+class StartUpController;
 namespace platform {
 class Autostart;
 class DataProtection;
 class ProcessLauncher;
+class ProgramInstance;
 } // namespace platform
 
 // The application object: title, icon, the platform's services, and the last line of
@@ -22,6 +24,13 @@ public:
     ~TaskvaleApplication() override;
 
     ShellServices Services();
+    // One tray program per user session: true when another one runs and has taken this start's
+    // request to show its settings page, so that this process ends. A run with "tevraxml"
+    // always runs beside it; the relocated copy (option "i") waits for the one it replaces.
+    bool HandedOverToRunningCopy();
+    // From now on a second start and the installer reach the program: to show its settings
+    // page, or to end as "Beenden" does.
+    void ForwardRequestsTo(StartUpController& program);
     // Shows the main window and runs the message loop, unless start-up already ended the
     // program; returns the exit status.
     int Run(QWidget& mainWindow);
@@ -32,5 +41,6 @@ private:
     std::unique_ptr<platform::DataProtection> protection_;
     std::unique_ptr<platform::Autostart> autostart_;
     std::unique_ptr<platform::ProcessLauncher> launcher_;
+    std::unique_ptr<platform::ProgramInstance> instance_;
     std::vector<std::string> arguments_;
 };

@@ -74,7 +74,8 @@ void StartUpController::Wire() {
             [this] { RunClickAction(page_->DoubleClickEntry()); });
     connect(poll_.get(), &NotificationPoll::KeyMissing, this, [this] { MenuItem1Click(); });
     connect(poll_.get(), &NotificationPoll::NotificationsListed, this, [this] { ShowListAfterPoll(); });
-    connect(poll_.get(), &NotificationPoll::ProblemChanged, this, [this] { tray_->ShowProblem(poll_->Problem()); });
+    connect(poll_.get(), &NotificationPoll::ProblemChanged, this,
+            [this] { tray_->ShowProblem(poll_->Problem()); });
 }
 
 void StartUpController::Guarded(const std::function<void()>& work) {
@@ -291,11 +292,11 @@ void StartUpController::Relocate(const std::string& targetPath, bool autostart) 
     }
     // The present name carries the key: no stored value may name it, so the program is not
     // started at log-on until it could move.
-    desktop_.ShowMessage("Das Programm konnte nicht nach \"" + targetPath +
-                         "\" verschoben werden. Es läuft unter seinem bisherigen Namen weiter. " +
-                         (autostart ? "Der Autostart wird eingerichtet, sobald das Verschieben gelingt; "
-                                    : std::string()) +
-                         "beim nächsten Speichern versucht das Programm es erneut.");
+    desktop_.ShowMessage(
+        "Das Programm konnte nicht nach \"" + targetPath +
+        "\" verschoben werden. Es läuft unter seinem bisherigen Namen weiter. " +
+        (autostart ? "Der Autostart wird eingerichtet, sobald das Verschieben gelingt; " : std::string()) +
+        "beim nächsten Speichern versucht das Programm es erneut.");
     keeper_.ForgetExecutable();
     ShowNotices();
 }

@@ -2,7 +2,9 @@
 
 #include "SandboxServer.h"
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace desktop {
 
@@ -21,6 +23,18 @@ std::filesystem::path ConfigHome(const std::filesystem::path& folder) {
     return folder / "config";
 }
 
+// The user session's runtime folder, where the one tray program keeps its lock and socket: the
+// programs of one test meet there, those of different tests never do. Beside the run's folder,
+// whose path is too long for a socket's address.
+std::filesystem::path RuntimeFolder(const std::filesystem::path& folder) {
+    char name[32];
+    std::snprintf(name, sizeof name, "taskvale-desktop-%zx", std::hash<std::string>{}(folder.string()));
+    const std::filesystem::path runtime = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    return runtime;
+}
+
 ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbox::SandboxServer& sandbox,
                                      const std::filesystem::path& folder,
                                      const std::filesystem::path& executable,
@@ -33,6 +47,7 @@ ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbo
     options.environment.insert({{"HOME", (folder / "home").string()},
                                 {"XDG_CONFIG_HOME", ConfigHome(folder).string()},
                                 {"XDG_DATA_HOME", (folder / "data").string()},
+                                {"XDG_RUNTIME_DIR", RuntimeFolder(folder).string()},
                                 {"TASKVALE_SERVICE_URL", sandbox.BaseAddress()},
                                 {"SSL_CERT_FILE", sandbox.AuthorityFile().string()}});
     // Without a session bus Qt docks its icon in the X tray host, as on a plain X desktop.

@@ -20,7 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 using sandbox::SandboxService;
 
-constexpr const char* kSettingsPageTitle = "^Taskvale-Zaza 2\\.0\\.5";
+// The settings page's caption carries the version, its dots matched as dots.
+const std::string kSettingsPageTitle =
+    "^Taskvale-Zaza " + QString(TASKVALE_VERSION_TEXT).replace(".", "\\.").toStdString();
 constexpr const char* kListWindowTitle = "^Harbolt Nachrichten";
 constexpr const char* kUploadDialogTitle = "^VELTA Uploader";
 constexpr int kNachrichtColumn = 1;
@@ -297,6 +299,49 @@ TEST_F(DesktopTest, ImportRunCancelledWithAbbrechenEndsWithStatusTwo) {
     ASSERT_TRUE(status) << "the program did not end after \"Abbrechen\"";
     EXPECT_EQ(*status, 2);
     EXPECT_TRUE(Service().Uploads().empty());
+}
+
+// One tray program per user session: a second start shows the running one's settings page and
+// ends, so that no two programs poll side by side.
+TEST_F(DesktopTest, SecondStartHandsOverToTheRunningProgramAndEnds) {
+    StoreUsableKey();
+    const ChildProcess& first = StartProgram();
+    ASSERT_TRUE(WaitForTrayIcon(first.Pid())) << "no tray icon docked in the tray host";
+    EXPECT_TRUE(Screen().Windows(first.Pid(), kSettingsPageTitle).empty()) << "it starts in the tray";
+
+    ChildProcess::Options options = ProgramOptions(Screen(), *sandbox_, run_, ProgramUnderTest());
+    options.output = run_ / "second-start.log";
+    ChildProcess second(options);
+    const auto status = second.WaitForExit(30s);
+    ASSERT_TRUE(status) << "the second start did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(WaitForWindow(first.Pid(), kSettingsPageTitle, 10s))
+        << "the running program did not show its settings page";
+    EXPECT_FALSE(Screen().TrayIcon(second.Pid())) << "a second tray icon";
+}
+
+// The exporting program starts an import run of its own and waits for its end, also while the
+// tray program runs.
+TEST_F(DesktopTest, ImportRunRunsBesideTheTrayProgram) {
+    StoreUsableKey();
+    const ChildProcess& tray = StartProgram();
+    ASSERT_TRUE(WaitForTrayIcon(tray.Pid())) << "no tray icon docked in the tray host";
+    const auto file = run_ / "Lager West.xml";
+    std::ofstream(file, std::ios::binary) << "<projekt name=\"Lager West\"/>\n";
+
+    ChildProcess::Options options =
+        ProgramOptions(Screen(), *sandbox_, run_, ProgramUnderTest(), {"-tevraxml", file.string()});
+    options.output = run_ / "import-run.log";
+    ChildProcess importRun(options);
+    const auto dialog = WaitForWindow(importRun.Pid(), kUploadDialogTitle);
+    ASSERT_TRUE(dialog) << "the import run did not show its upload dialog";
+    EXPECT_TRUE(Screen().Windows(tray.Pid(), kSettingsPageTitle).empty()) << "the import run handed over";
+
+    Screen().ClickIn(*dialog, UploadDialogLayout::Of(SeededCompanyRows()).cancel);
+    const auto status = importRun.WaitForExit(30s);
+    ASSERT_TRUE(status) << "the import run did not end after \"Abbrechen\"";
+    EXPECT_EQ(*status, 2);
+    EXPECT_TRUE(program_->Running()) << "the tray program goes on";
 }
 
 } // namespace

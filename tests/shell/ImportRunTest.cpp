@@ -70,7 +70,8 @@ TEST_P(ImportRunCases, ShowsTheDialogOnlyForAFileAndAUsableKey) {
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0].rfind("GET /api/v1/company?api_token=" + c.key + " ", 0), 0u);
         EXPECT_EQ(program->FormXMLUpload()->GetApiKey(), c.key);
-        EXPECT_EQ(program->FormXMLUpload()->windowTitle().toStdString(), "VELTA Uploader " TASKVALE_VERSION_TEXT);
+        EXPECT_EQ(program->FormXMLUpload()->windowTitle().toStdString(),
+                  "VELTA Uploader " TASKVALE_VERSION_TEXT);
         EXPECT_TRUE(program->FormXMLUpload()->ButtonOK->isEnabled());
     } else {
         EXPECT_TRUE(server.Requests().empty());
@@ -88,46 +89,45 @@ const auto kShortForm = [](const std::string& file) { return std::vector<std::st
 
 INSTANTIATE_TEST_SUITE_P(
     , ImportRunCases,
-    testing::Values(RunCase{"KeyOf6Characters", "abcdef", kShortForm, true, {}},
-                    RunCase{"LongForm",
-                            "abcdef",
-                            [](const std::string& file) {
-                                return std::vector<std::string>{"--tevraxml=" + file};
-                            },
-                            true,
-                            {}},
-                    RunCase{"KeyOf5Characters",
-                            "abcde",
-                            kShortForm,
-                            false,
-                            {"Bitte den API Key für den Zugriff konfigurieren"}},
-                    RunCase{"MissingFile",
-                            "abcdef",
-                            [](const std::string& file) { return kShortForm(file + ".fehlt"); },
-                            false,
-                            {}},
-                    RunCase{"FolderInsteadOfAFile",
-                            "abcdef",
-                            [](const std::string& file) {
-                                return kShortForm(std::filesystem::path(file).parent_path().string());
-                            },
-                            false,
-                            {}},
-                    RunCase{"Fifo",
-                            "abcdef",
-                            [](const std::string& file) {
-                                const std::string fifo = file + ".fifo";
-                                EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-                                return kShortForm(fifo);
-                            },
-                            false,
-                            {}},
-                    RunCase{"Device", "abcdef", [](const std::string&) { return kShortForm("/dev/zero"); }, false, {}},
-                    RunCase{"NoFileNamed",
-                            "abcdef",
-                            [](const std::string&) { return std::vector<std::string>{"-tevraxml"}; },
-                            false,
-                            {}}),
+    testing::Values(
+        RunCase{"KeyOf6Characters", "abcdef", kShortForm, true, {}},
+        RunCase{"LongForm",
+                "abcdef",
+                [](const std::string& file) { return std::vector<std::string>{"--tevraxml=" + file}; },
+                true,
+                {}},
+        RunCase{"KeyOf5Characters",
+                "abcde",
+                kShortForm,
+                false,
+                {"Bitte den API Key für den Zugriff konfigurieren"}},
+        RunCase{"MissingFile",
+                "abcdef",
+                [](const std::string& file) { return kShortForm(file + ".fehlt"); },
+                false,
+                {}},
+        RunCase{"FolderInsteadOfAFile",
+                "abcdef",
+                [](const std::string& file) {
+                    return kShortForm(std::filesystem::path(file).parent_path().string());
+                },
+                false,
+                {}},
+        RunCase{"Fifo",
+                "abcdef",
+                [](const std::string& file) {
+                    const std::string fifo = file + ".fifo";
+                    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                    return kShortForm(fifo);
+                },
+                false,
+                {}},
+        RunCase{"Device", "abcdef", [](const std::string&) { return kShortForm("/dev/zero"); }, false, {}},
+        RunCase{"NoFileNamed",
+                "abcdef",
+                [](const std::string&) { return std::vector<std::string>{"-tevraxml"}; },
+                false,
+                {}}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportRun, CompanyAnswerThatIsNotJsonIsReportedAndStartupGoesOn) {

@@ -13,6 +13,7 @@ benches=(
     "bench/shell/shell_poll_bench"
     "bench/shell/shell_poll_soak"
     "bench/shell/answer_memory_bench"
+    "bench/shell/list_memory_bench"
 )
 
 bash "$root/scripts/install-deps.sh"

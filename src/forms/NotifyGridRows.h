@@ -3,20 +3,26 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The rows of the notification list: four text cells each under a title row. A poll can bring
-// thousands of notifications, and a plain table of strings fills several times faster than
-// one widget item per cell.
+// hundreds of thousands of notifications, so the cells' texts sit in one block as the service
+// sent them, and a cell becomes text for the screen only when the grid draws it.
 class NotifyGridRows : public QAbstractTableModel {
 public:
-    using Row = std::array<QString, 4>;
+    static constexpr int kColumns = 4;
+    using Row = std::array<std::string_view, kColumns>;
 
     explicit NotifyGridRows(QObject* parent) : QAbstractTableModel(parent) {}
 
     void Clear();
-    void Append(Row row);
-    const QString& Cell(int row, int column) const { return rows_[static_cast<std::size_t>(row)][column]; }
+    void Append(const Row& row);
+    // A cell's text as the service sent it, and as the grid shows it.
+    std::string_view Text(int row, int column) const;
+    QString Cell(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,5 +31,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::vector<Row> rows_;
+    std::string text_;
+    std::vector<std::uint32_t> ends_; // where each cell ends in text_, row after row
 };

@@ -1,5 +1,6 @@
 #include "forms/XMLUploader.h"
 
+#include "forms/CompanyRows.h"
 #include "platform/Desktop.h"
 #include "platform/Timer.h"
 #include "platform/WebAddress.h"
@@ -9,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -60,6 +62,10 @@ TFormXMLUpload::TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSessio
     LabelLoading = ui->LabelLoading;
     LabelZielWaehlen = ui->LabelZielWaehlen;
     StringGrid1 = ui->StringGrid1;
+    companies_ = new CompanyRows(this, palette());
+    StringGrid1->setModel(companies_);
+    // Rows of one height: the grid lays out a long list without measuring each row.
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     TimerClose = new platform::Timer(this, kTickMs, false);
     TimerQuery = new platform::Timer(this, kTickMs, false);
 
@@ -73,10 +79,11 @@ TFormXMLUpload::TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSessio
     connect(ButtonOpen, &QPushButton::clicked, this, [this] { ButtonOpenClick(); });
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
-    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
-        if (row >= 0)
-            StringGrid1SelectCell(column, row);
-    });
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid())
+                    StringGrid1SelectCell(current.column(), current.row());
+            });
     TimerClose->OnStartTimer = [this] { TimerCloseStartTimer(); };
     TimerClose->OnTimer = [this] { TimerCloseTimer(); };
     TimerQuery->OnStartTimer = [this] { TimerQueryStartTimer(); };
@@ -109,28 +116,15 @@ void TFormXMLUpload::SetXMLFilename(const std::string& path) {
 }
 
 void TFormXMLUpload::QueryProjects() {
-    const Projectapi::CompaniesReply reply = Projectapi::ApiGetCompanies(session_.ApiKey());
+    Projectapi::CompaniesReply reply = Projectapi::ApiGetCompanies(session_.ApiKey());
     if (reply.errorReport)
         desktop_.ShowMessage(*reply.errorReport);
-    const Projectapi::ProjectsList& companies = reply.companies;
     LabelLoading->hide();
-    if (companies.empty()) {
+    if (reply.companies.empty()) {
         desktop_.ShowMessage("Es konnten keine zugeordneten Firmen gefunden werden.");
     } else {
-        for (const auto& [id, name] : companies) {
-            const int row = StringGrid1->rowCount();
-            StringGrid1->insertRow(row);
-            // The id column is a heading column: drawn like the title row, never selected.
-            auto* idCell = new QTableWidgetItem(Q(id));
-            idCell->setFlags(Qt::ItemIsEnabled);
-            idCell->setBackground(palette().button());
-            idCell->setForeground(palette().buttonText());
-            StringGrid1->setItem(row, 0, idCell);
-            auto* nameCell = new QTableWidgetItem(Q(name));
-            nameCell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            StringGrid1->setItem(row, 1, nameCell);
-        }
-        StringGrid1->setCurrentCell(StringGrid1->rowCount() - 1, 1);
+        companies_->Show(std::move(reply.companies));
+        MakeCurrent(companies_->rowCount() - 1);
         ButtonOK->setEnabled(true);
         ButtonOpen->setEnabled(true);
     }
@@ -145,7 +139,16 @@ void TFormXMLUpload::QueryProjects() {
 }
 
 bool TFormXMLUpload::FirstCompanyIsCurrent() const {
-    return StringGrid1->currentRow() == 0;
+    return CurrentRow() == 0;
+}
+
+int TFormXMLUpload::CurrentRow() const {
+    return StringGrid1->currentIndex().row();
+}
+
+// Rows are current through their name: the id column is a heading.
+void TFormXMLUpload::MakeCurrent(int row) {
+    StringGrid1->setCurrentIndex(companies_->index(row, CompanyRows::kName));
 }
 
 void TFormXMLUpload::TimerQueryStartTimer() {
@@ -181,8 +184,9 @@ void TFormXMLUpload::XMLSendFile(bool open) {
     // The upload blocks the message loop; paint the label before it starts.
     LabelLoading->repaint();
 
-    const QTableWidgetItem* idCell = StringGrid1->item(StringGrid1->currentRow(), 0);
-    const std::string companyId = idCell ? idCell->text().toStdString() : std::string();
+    const int row = CurrentRow();
+    const std::string companyId =
+        row >= 0 ? std::string(companies_->Companies().Id(static_cast<std::size_t>(row))) : std::string();
     Projectapi::UploadReply reply = Projectapi::ApiUploadFile(session_.ApiKey(), companyId, XMLFilename);
     if (reply.message)
         desktop_.ShowMessage(*reply.message);
@@ -227,8 +231,7 @@ void TFormXMLUpload::ButtonCancelClick() {
 
 void TFormXMLUpload::StringGrid1SelectCell(int column, int row) {
     (void)column;
-    const QTableWidgetItem* nameCell = StringGrid1->item(row, 1);
-    SetFittedText(LabelSelected, nameCell ? nameCell->text() : QString());
+    SetFittedText(LabelSelected, companies_->index(row, CompanyRows::kName).data().toString());
 }
 
 void TFormXMLUpload::closeEvent(QCloseEvent* event) {
@@ -261,7 +264,7 @@ bool TFormXMLUpload::SelectRowOfIdCell(QPoint at) {
     if (StringGrid1->columnAt(at.x()) != 0 || row < 0)
         return false;
     StringGrid1->setFocus(Qt::MouseFocusReason);
-    StringGrid1->setCurrentCell(row, 1);
+    MakeCurrent(row);
     return true;
 }
 

@@ -6,7 +6,8 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class CompanyRows;
 
 namespace Ui {
 class TFormXMLUpload;
@@ -36,7 +37,7 @@ public:
     QLabel* LabelSelected = nullptr;
     QLabel* LabelLoading = nullptr;
     QLabel* LabelZielWaehlen = nullptr;
-    QTableWidget* StringGrid1 = nullptr;
+    QTableView* StringGrid1 = nullptr;
     platform::Timer* TimerClose = nullptr;
     platform::Timer* TimerQuery = nullptr;
 
@@ -68,6 +69,8 @@ protected:
 
 private:
     bool FirstCompanyIsCurrent() const;
+    int CurrentRow() const;
+    void MakeCurrent(int row);
     bool SelectRowOfIdCell(QPoint at);
     void SetFittedText(QLabel* label, const QString& text);
 
@@ -78,6 +81,7 @@ private:
     std::string ResultLink = "none";
 
     std::unique_ptr<Ui::TFormXMLUpload> ui;
+    CompanyRows* companies_ = nullptr;
     platform::Desktop& desktop_;
     Projectapi::ApiSession& session_;
 };

@@ -95,9 +95,8 @@ void TFNotyList::ClearRows() {
 
 void TFNotyList::AddRow(const std::string& id, const std::string& date, const std::string& text,
                         const std::string& link) {
-    rows_->Append({QString::fromStdString(date.substr(0, kDateLength)),
-                   QString::fromStdString(StripBold(text)), QString::fromStdString(link),
-                   QString::fromStdString(id)});
+    const std::string shown = StripBold(text);
+    rows_->Append({std::string_view(date).substr(0, kDateLength), shown, link, id});
     // Open and mark read act on the current row; after a refill that is the first notification.
     if (!ui->NotifyGrid->currentIndex().isValid())
         ui->NotifyGrid->setCurrentIndex(rows_->index(rows_->rowCount() - 1, kDatum));
@@ -129,7 +128,7 @@ std::optional<std::string> TFNotyList::CurrentRowCell(Column column) const {
     const QModelIndex current = ui->NotifyGrid->currentIndex();
     if (!current.isValid())
         return std::nullopt;
-    return rows_->Cell(current.row(), column).toStdString();
+    return std::string(rows_->Text(current.row(), column));
 }
 
 void TFNotyList::NotifyGridDblClick() {

@@ -39,10 +39,11 @@ ProjectsList CompaniesFromAnswer(const std::string& answer) {
         return {};
     const Json::FirstItemOutline list(answer);
     ProjectsList companies;
-    companies.reserve(list.Count());
+    // The ids and names are shorter than the text they stand in.
+    companies.Reserve(list.Count(), answer.size() / 2);
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const boost::json::value company = Json::Parse(list.ItemText(i));
-        companies.push_back({RequiredText(company, "id"), RequiredText(company, "name")});
+        companies.Add(RequiredText(company, "id"), RequiredText(company, "name"));
     }
     return companies;
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <array>
+#include "ProjectsList.h"
+
 #include <string>
-#include <vector>
 
 // How the program reads the service's answers, apart from the requests, so that the notification
 // poll, the fuzz targets and the benchmarks read them exactly as the requests do.
 namespace Projectapi {
-
-using ProjectsList = std::vector<std::array<std::string, 2>>; // {company id, company name}
 
 // The notifications answer as ApiGetNotifications gives it to the poll: the text unchanged when
 // it contains "data" and its first item is non-empty, otherwise "none". Text that contains

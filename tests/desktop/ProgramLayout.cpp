@@ -1,5 +1,6 @@
 #include "ProgramLayout.h"
 
+#include "forms/CompanyRows.h"
 #include "forms/XMLUploader.h"
 #include "forms/uNotyList.h"
 #include "service/ApiSession.h"
@@ -10,7 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace desktop {
 
@@ -54,12 +55,10 @@ UploadDialogLayout UploadDialogLayout::Of(const std::vector<std::pair<std::strin
     RecordingDesktop recorder;
     Projectapi::ApiSession session;
     TFormXMLUpload dialog(recorder, session);
-    for (const auto& [id, name] : companies) {
-        const int row = dialog.StringGrid1->rowCount();
-        dialog.StringGrid1->insertRow(row);
-        dialog.StringGrid1->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(id)));
-        dialog.StringGrid1->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(name)));
-    }
+    Projectapi::ProjectsList listed;
+    for (const auto& [id, name] : companies)
+        listed.Add(id, name);
+    static_cast<CompanyRows*>(dialog.StringGrid1->model())->Show(std::move(listed));
     // As once the companies are listed: the bottom row's buttons take the label's room.
     dialog.LabelLoading->hide();
     LayOut(dialog);

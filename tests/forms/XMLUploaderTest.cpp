@@ -3,6 +3,7 @@
 #include "service/ApiSession.h"
 #include "service/Projectapi.h"
 #include "support/ButtonKeys.h"
+#include "support/Controls.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
 #include "support/TlsTestServer.h"
@@ -14,7 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -95,12 +96,13 @@ TEST_F(UploadDialog, QueryingPhaseAsTheUserMeetsIt) {
     EXPECT_FALSE(dialog.ButtonOpen->isEnabled());
     EXPECT_FALSE(dialog.ButtonOpenLink->isVisible());
     EXPECT_EQ(dialog.ButtonOpen->text().toStdString(), "OK && Öffnen") << "shows as \"OK & Öffnen\"";
-    ASSERT_EQ(dialog.StringGrid1->columnCount(), 2);
-    EXPECT_EQ(dialog.StringGrid1->horizontalHeaderItem(0)->text(), "ID");
-    EXPECT_EQ(dialog.StringGrid1->horizontalHeaderItem(1)->text(), "Name");
+    const QAbstractItemModel* companies = dialog.StringGrid1->model();
+    ASSERT_EQ(companies->columnCount(), 2);
+    EXPECT_EQ(companies->headerData(0, Qt::Horizontal).toString(), "ID");
+    EXPECT_EQ(companies->headerData(1, Qt::Horizontal).toString(), "Name");
     EXPECT_EQ(dialog.StringGrid1->horizontalHeader()->sectionSize(0), 37);
     EXPECT_EQ(dialog.StringGrid1->horizontalHeader()->sectionSize(1), 454);
-    EXPECT_EQ(dialog.StringGrid1->rowCount(), 0);
+    EXPECT_EQ(companies->rowCount(), 0);
     EXPECT_EQ(dialog.GetApiKey(), kApiKey);
 }
 
@@ -195,15 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UploadDialog, ThreeCompaniesWaitForTheUserAndSendTheCurrentRow) {
     Query(Companies({{"1", "Erste"}, {"22", "Zweite"}, {"\"a-3\"", "Dritte"}}));
-    ASSERT_EQ(dialog.StringGrid1->rowCount(), 3);
-    EXPECT_EQ(dialog.StringGrid1->item(2, 0)->text(), "a-3");
-    EXPECT_EQ(dialog.StringGrid1->currentRow(), 2);
+    ASSERT_EQ(DataRows(*dialog.StringGrid1), 3);
+    EXPECT_EQ(CellText(*dialog.StringGrid1, 2, 0), "a-3");
+    EXPECT_EQ(dialog.StringGrid1->currentIndex().row(), 2);
     EXPECT_EQ(Selected(), "Dritte");
     EXPECT_FALSE(dialog.TimerQuery->Enabled());
     EXPECT_EQ(dialog.focusWidget(), dialog.ButtonOK);
 
     // The id column selects its row too; the label shows the row's name.
-    dialog.StringGrid1->setCurrentCell(1, 0);
+    dialog.StringGrid1->setCurrentIndex(dialog.StringGrid1->model()->index(1, 0));
     EXPECT_EQ(Selected(), "Zweite");
     dialog.ButtonOK->click();
     ASSERT_EQ(Uploads().size(), 1u);
@@ -212,18 +214,19 @@ TEST_F(UploadDialog, ThreeCompaniesWaitForTheUserAndSendTheCurrentRow) {
 
 TEST_F(UploadDialog, AClickOnAnIdCellSelectsItsRowVisibly) {
     Query(Companies({{"1", "Erste"}, {"22", "Zweite"}, {"3", "Dritte"}}));
-    QTableWidget* grid = dialog.StringGrid1;
+    QTableView* grid = dialog.StringGrid1;
     QWidget* viewport = grid->viewport();
     for (const auto& [row, name] : {std::pair{0, "Erste"}, std::pair{1, "Zweite"}}) {
-        const QPointF at = grid->visualItemRect(grid->item(row, 0)).center();
+        const QPointF at = grid->visualRect(grid->model()->index(row, 0)).center();
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent click(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                               Qt::NoModifier);
             QApplication::sendEvent(viewport, &click);
         }
-        EXPECT_EQ(grid->currentRow(), row);
-        EXPECT_EQ(grid->selectedItems(), QList<QTableWidgetItem*>{grid->item(row, 1)}) << "highlighted";
+        EXPECT_EQ(grid->currentIndex().row(), row);
+        EXPECT_EQ(grid->selectionModel()->selectedIndexes(), QModelIndexList{grid->model()->index(row, 1)})
+            << "highlighted";
         EXPECT_EQ(Selected(), name);
     }
     dialog.ButtonOK->click();
@@ -247,7 +250,7 @@ TEST_P(NoCompany, SaysSoAndLeavesNothingToSend) {
     Query(GetParam().answer);
     ASSERT_EQ(desktop.messages.size(), GetParam().messages);
     EXPECT_EQ(desktop.messages.back(), "Es konnten keine zugeordneten Firmen gefunden werden.");
-    EXPECT_EQ(dialog.StringGrid1->rowCount(), 0);
+    EXPECT_EQ(DataRows(*dialog.StringGrid1), 0);
     EXPECT_FALSE(dialog.ButtonOK->isEnabled());
     EXPECT_FALSE(dialog.ButtonOpen->isEnabled());
     EXPECT_FALSE(dialog.TimerQuery->Enabled());

@@ -66,8 +66,8 @@ public:
 };
 
 // Opens this platform's per-user store: the registry on Windows; on Linux the JSON
-// document $XDG_CONFIG_HOME/Brevant/Taskvale.json, with the autostart key mapped to
-// $XDG_CONFIG_HOME/autostart.
+// document $XDG_CONFIG_HOME/Brevant/Taskvale.json. The autostart entry has an interface of
+// its own (Autostart.h).
 std::unique_ptr<SettingsStore> OpenSettingsStore(RootKey root, StoreAccess access);
 
 } // namespace platform

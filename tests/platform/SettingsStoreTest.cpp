@@ -15,7 +15,6 @@ using platform::StoreError;
 using platform::ValueType;
 
 const std::string kSettingsKey = "\\Software\\Brevant\\Taskvale";
-const std::string kAutostartKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::unique_ptr<platform::SettingsStore> OpenAt(StoreAccess access, const std::string& key = kSettingsKey) {
     auto store = OpenSettingsStore(RootKey::CurrentUser, access);
@@ -126,26 +125,6 @@ TEST_F(SettingsStoreContract, DeletedValueIsGone) {
     auto later = OpenAt(StoreAccess::Read);
     EXPECT_FALSE(later->ValueExists("Harbolt"));
     EXPECT_TRUE(later->ValueExists("Tray_Interval"));
-}
-
-TEST_F(SettingsStoreContract, AutostartValueHoldsTheProgramPath) {
-    const std::string program = "/opt/Task vale/it's \"quoted\" $HOME `x` \\back 100%.exe";
-    {
-        auto store = OpenAt(StoreAccess::Write, kAutostartKey);
-        EXPECT_FALSE(store->ValueExists("Harbolt"));
-        store->WriteString("Harbolt", program);
-    }
-    auto reader = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Read);
-    ASSERT_TRUE(reader->OpenKeyReadOnly(kAutostartKey));
-    EXPECT_TRUE(reader->ValueExists("Harbolt"));
-    EXPECT_EQ(reader->GetValueType("Harbolt"), ValueType::String);
-    EXPECT_EQ(reader->ReadString("Harbolt"), program);
-    EXPECT_FALSE(reader->DeleteValue("Harbolt"));
-
-    auto writer = OpenAt(StoreAccess::Write, kAutostartKey);
-    EXPECT_TRUE(writer->DeleteValue("Harbolt"));
-    EXPECT_FALSE(writer->ValueExists("Harbolt"));
-    EXPECT_FALSE(writer->DeleteValue("Harbolt"));
 }
 
 } // namespace

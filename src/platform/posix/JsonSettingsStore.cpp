@@ -11,8 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAutostartKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
 // "\Software\Brevant\Taskvale\" and "Software\Brevant\Taskvale" are the same key.
 std::string NormalizedKeyPath(const std::string& key) {
     const auto first = key.find_first_not_of('\\');
@@ -39,8 +37,7 @@ constexpr int kSaveAttempts = 3;
 } // namespace
 
 JsonSettingsStore::JsonSettingsStore(fs::path configHome, StoreAccess access)
-    : file_(configHome.empty() ? fs::path() : configHome / "Brevant" / "Taskvale.json"),
-      autostart_(configHome.empty() ? fs::path() : configHome / "autostart"), access_(access) {
+    : file_(configHome.empty() ? fs::path() : configHome / "Brevant" / "Taskvale.json"), access_(access) {
     Load();
 }
 
@@ -107,37 +104,33 @@ bool JsonSettingsStore::Open(const std::string& key, bool canCreate, bool readOn
     const std::string path = NormalizedKeyPath(key);
     if (path.empty() || file_.empty())
         return false;
-    if (SameName(path, kAutostartKey)) {
-        opened_ = OpenedKey::Autostart;
-    } else {
-        if (!usable_)
+    if (!usable_)
+        return false;
+    const bool exists = std::any_of(keys_.begin(), keys_.end(), [&](const auto& entry) {
+        return SameName(entry.first, path) ||
+               (entry.first.size() > path.size() && entry.first[path.size()] == '\\' &&
+                SameName(entry.first.substr(0, path.size()), path));
+    });
+    if (!exists) {
+        if (!canCreate)
             return false;
-        const bool exists = std::any_of(keys_.begin(), keys_.end(), [&](const auto& entry) {
-            return SameName(entry.first, path) ||
-                   (entry.first.size() > path.size() && entry.first[path.size()] == '\\' &&
-                    SameName(entry.first.substr(0, path.size()), path));
-        });
-        if (!exists) {
-            if (!canCreate)
-                return false;
-            if (Save([&](Keys& keys) { return keys.try_emplace(path).second; }) == Saved::Failed)
-                return false;
-        }
-        opened_ = OpenedKey::Settings;
+        if (Save([&](Keys& keys) { return keys.try_emplace(path).second; }) == Saved::Failed)
+            return false;
     }
+    opened_ = true;
     openedPath_ = path;
     openedReadOnly_ = readOnly;
     return true;
 }
 
 void JsonSettingsStore::CloseKey() {
-    opened_ = OpenedKey::None;
+    opened_ = false;
     openedPath_.clear();
     openedReadOnly_ = true;
 }
 
 const StoredValue* JsonSettingsStore::Find(const std::string& name) const {
-    if (opened_ != OpenedKey::Settings)
+    if (!opened_)
         return nullptr;
     const auto key = keys_.find(openedPath_);
     if (key == keys_.end())
@@ -147,14 +140,10 @@ const StoredValue* JsonSettingsStore::Find(const std::string& name) const {
 }
 
 bool JsonSettingsStore::ValueExists(const std::string& name) {
-    if (opened_ == OpenedKey::Autostart)
-        return autostart_.Exists(name);
     return Find(name) != nullptr;
 }
 
 std::optional<ValueType> JsonSettingsStore::GetValueType(const std::string& name) {
-    if (opened_ == OpenedKey::Autostart)
-        return autostart_.Exists(name) ? std::optional(ValueType::String) : std::nullopt;
     const StoredValue* value = Find(name);
     return value ? value->type : std::nullopt;
 }
@@ -168,16 +157,12 @@ const StoredValue& JsonSettingsStore::FindTyped(const std::string& name, ValueTy
 
 // As with the registry, a missing text reads as empty, a missing number is an error.
 std::string JsonSettingsStore::ReadString(const std::string& name) {
-    if (opened_ == OpenedKey::Autostart)
-        return autostart_.ReadProgram(name).value_or(std::string());
     if (!Find(name))
         return {};
     return FindTyped(name, ValueType::String).text;
 }
 
 std::int32_t JsonSettingsStore::ReadInteger(const std::string& name) {
-    if (opened_ == OpenedKey::Autostart)
-        throw StoreError(InvalidTypeMessage(name));
     return static_cast<std::int32_t>(FindTyped(name, ValueType::DWord).number);
 }
 
@@ -186,24 +171,14 @@ bool JsonSettingsStore::ReadBool(const std::string& name) {
 }
 
 std::vector<std::uint8_t> JsonSettingsStore::ReadBinary(const std::string& name) {
-    if (opened_ == OpenedKey::Autostart) {
-        if (autostart_.Exists(name))
-            throw StoreError(InvalidTypeMessage(name));
-        return {};
-    }
     if (!Find(name))
         return {};
     return FindTyped(name, ValueType::Binary).bytes;
 }
 
 void JsonSettingsStore::Write(const std::string& name, StoredValue value) {
-    if (opened_ == OpenedKey::None || openedReadOnly_)
+    if (!opened_ || openedReadOnly_)
         throw StoreError(RefusedWriteMessage(name));
-    if (opened_ == OpenedKey::Autostart) {
-        if (value.type != ValueType::String || !autostart_.WriteProgram(name, value.text))
-            throw StoreError(RefusedWriteMessage(name));
-        return;
-    }
     const Saved saved = Save([&](Keys& keys) {
         Values& values = keys[openedPath_];
         // A value keeps the spelling it was first written with.
@@ -242,10 +217,8 @@ void JsonSettingsStore::WriteBinary(const std::string& name, const std::vector<s
 }
 
 bool JsonSettingsStore::DeleteValue(const std::string& name) {
-    if (opened_ == OpenedKey::None || openedReadOnly_)
+    if (!opened_ || openedReadOnly_)
         return false;
-    if (opened_ == OpenedKey::Autostart)
-        return autostart_.Remove(name);
     const Saved saved = Save([&](Keys& keys) {
         const auto key = keys.find(openedPath_);
         return key != keys.end() && key->second.erase(name) > 0;

@@ -2,15 +2,13 @@
 
 #include "platform/SettingsStore.h"
 #include "platform/posix/SettingsDocument.h"
-#include "platform/posix/XdgAutostartFolder.h"
 
 #include <filesystem>
 #include <functional>
 
 namespace platform::posix {
 
-// The registry's operations on one JSON document per user (see SettingsDocument). The
-// Windows autostart key is the desktop's autostart folder instead.
+// The registry's operations on one JSON document per user (see SettingsDocument).
 // Like the registry, the document forgives what a person or another program put there: a
 // value of another type, or one that makes no sense, fails alone when it is read and is
 // written back unchanged. Only a document that is not an object of objects is set aside.
@@ -43,8 +41,6 @@ public:
     std::string LastFailure() const override;
 
 private:
-    enum class OpenedKey { None, Settings, Autostart };
-
     // Changes the document read afresh; false when there was nothing to change.
     using Change = std::function<bool(Keys&)>;
     enum class Saved { Changed, Unchanged, Failed };
@@ -60,11 +56,10 @@ private:
     void SayUnreadable(const std::string& reason);
 
     std::filesystem::path file_;
-    XdgAutostartFolder autostart_;
     StoreAccess access_;
     bool usable_ = false;
     Keys keys_;
-    OpenedKey opened_ = OpenedKey::None;
+    bool opened_ = false;
     std::string openedPath_;
     bool openedReadOnly_ = true;
     std::string lastFailure_;

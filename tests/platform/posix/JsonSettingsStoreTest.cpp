@@ -22,7 +22,6 @@ using platform::RootKey;
 using platform::StoreAccess;
 
 const std::string kSettingsKey = "\\Software\\Brevant\\Taskvale";
-const std::string kAutostartKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 mode_t ModeOf(const fs::path& path) {
     struct stat info {};
@@ -214,44 +213,15 @@ TEST_F(JsonSettingsStoreFile, UncreatableLocationOpensNoKey) {
     auto store = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Write);
     EXPECT_FALSE(store->OpenKey(kSettingsKey, true));
     EXPECT_THROW(store->WriteString("API-Key", "x"), platform::StoreError);
-    ASSERT_TRUE(store->OpenKey(kAutostartKey, true));
-    EXPECT_FALSE(store->ValueExists("Harbolt"));
-    EXPECT_THROW(store->WriteString("Harbolt", "/opt/taskvale"), platform::StoreError);
 }
 
-TEST_F(JsonSettingsStoreFile, AutostartValueIsADesktopEntry) {
-    const fs::path entry = profile.Folder() / "config" / "autostart" / "Harbolt.desktop";
+// The autostart entry is not the store's: a key of that name is a key like any other.
+TEST_F(JsonSettingsStoreFile, RunKeyIsAKeyLikeAnyOther) {
     auto store = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Write);
-    ASSERT_TRUE(store->OpenKey(kAutostartKey, true));
-    store->WriteString("Harbolt", "/opt/Task vale/\"q\" $H `x` \\b 50%.bin");
-
-    // Exec quoting first, then the string escapes, which double every backslash.
-    EXPECT_EQ(ReadTestFile(entry),
-              "[Desktop Entry]\n"
-              "Type=Application\n"
-              "Name=Taskvale-Zaza\n"
-              "Exec=\"/opt/Task vale/\\\\\"q\\\\\" \\\\$H \\\\`x\\\\` \\\\\\\\b 50%%.bin\"\n"
-              "X-GNOME-Autostart-enabled=true\n");
-    EXPECT_EQ(ModeOf(entry), 0600u);
-    EXPECT_THROW(store->WriteInteger("Harbolt", 1), platform::StoreError);
-    EXPECT_THROW(store->WriteString("../escape", "/opt/x"), platform::StoreError);
-    EXPECT_FALSE(fs::exists(profile.Folder() / "config" / "escape.desktop"));
-
-    EXPECT_TRUE(store->DeleteValue("Harbolt"));
-    EXPECT_FALSE(fs::exists(entry));
-    EXPECT_FALSE(fs::exists(file)) << "the autostart key is not part of the settings document";
-}
-
-TEST_F(JsonSettingsStoreFile, ReadsAnAutostartEntryWrittenByOthers) {
-    const fs::path autostart = profile.Folder() / "config" / "autostart";
-    WriteTestFile(autostart / "Plain.desktop", "[Desktop Entry]\nName=x\nExec=/usr/bin/taskvale %U\n");
-    WriteTestFile(autostart / "Quoted.desktop",
-                  "[Other]\nExec=wrong\n[Desktop Entry]\nExec = \"/opt/a b/\\\\$x\" --flag\n");
-    auto store = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Read);
-    ASSERT_TRUE(store->OpenKeyReadOnly(kAutostartKey));
-    EXPECT_EQ(store->ReadString("Plain"), "/usr/bin/taskvale");
-    EXPECT_EQ(store->ReadString("Quoted"), "/opt/a b/$x");
-    EXPECT_EQ(store->ReadString("Absent"), "");
+    ASSERT_TRUE(store->OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", true));
+    store->WriteString("Harbolt", "/opt/taskvale");
+    EXPECT_FALSE(fs::exists(profile.Folder() / "config" / "autostart"));
+    EXPECT_NE(ReadTestFile(file).find("/opt/taskvale"), std::string::npos);
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 //   ChooseMenuItem(s label) -> b    clicks that entry, as a user in the panel's menu would
 //   ToolTip() -> s                  the title of the icon's tooltip
 //
-// Every call it receives and makes is logged on standard output.
+// With --without-host it is a watcher alone, which reports no registered host. Every call it
+// receives and makes is logged on standard output.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -74,8 +75,10 @@ class Watcher : public QObject, protected QDBusContext {
     Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
 
 public:
+    explicit Watcher(bool withHost) : withHost_(withHost) {}
+
     QStringList Items() const { return items_; }
-    bool HostRegistered() const { return true; }
+    bool HostRegistered() const { return withHost_; }
     int ProtocolVersion() const { return 0; }
 
 public slots:
@@ -96,6 +99,7 @@ signals:
     void StatusNotifierHostRegistered();
 
 private:
+    bool withHost_;
     QStringList items_;
 };
 
@@ -265,7 +269,7 @@ int main(int argc, char** argv) {
         Log("no session bus: " + bus.lastError().message());
         return 1;
     }
-    Watcher watcher;
+    Watcher watcher(!app.arguments().contains("--without-host"));
     Notifications notifications;
     Control control(bus, watcher, notifications);
     const auto everything = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |

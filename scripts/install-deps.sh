@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     curl ca-certificates
     xvfb xauth trayer xdotool x11-utils imagemagick
+    dbus at-spi2-core python3-pyatspi
 )
 
 bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"

@@ -14,6 +14,7 @@ packages=(
     curl ca-certificates
     squid
     xvfb xauth trayer xdotool x11-utils imagemagick
+    dbus at-spi2-core python3-pyatspi
 )
 
 bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"

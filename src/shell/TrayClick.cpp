@@ -13,3 +13,12 @@ TrayClick TrayClickFor(QSystemTrayIcon::ActivationReason reason) {
     }
     return TrayClick::None;
 }
+
+TrayClick TrayClickFor(QSystemTrayIcon::ActivationReason reason, platform::TrayHost host,
+                       std::optional<qint64> sincePendingClickMs, int doubleClickIntervalMs) {
+    const TrayClick click = TrayClickFor(reason);
+    if (host == platform::TrayHost::StatusNotifier && click == TrayClick::Click && sincePendingClickMs &&
+        *sincePendingClickMs < doubleClickIntervalMs)
+        return TrayClick::DoubleClick;
+    return click;
+}

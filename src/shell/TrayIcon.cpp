@@ -3,9 +3,11 @@
 #include "platform/Timer.h"
 #include "shell/TrayClick.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QSystemTrayIcon>
+#include <QStyleHints>
+#include <chrono>
 
 namespace {
 constexpr int kClickTimerMs = 500;
@@ -13,6 +15,11 @@ constexpr const char* kToolTip = "Taskvale-Zaza";
 } // namespace
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
+    Clock = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     TimerSnglClick = new platform::Timer(this, kClickTimerMs, false);
     TimerSnglClick->OnTimer = [this] { TimerSnglClickTimer(); };
     TimerDoppelClick = new platform::Timer(this, kClickTimerMs, false);
@@ -22,19 +29,9 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
     TrayIconHarbolt = new QSystemTrayIcon(QIcon(":/icons/taskvale-zaza.png"), this);
     TrayIconHarbolt->setToolTip(kToolTip);
     TrayIconHarbolt->setContextMenu(IconPopupMenu);
-    connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, [this](auto reason) {
-        switch (TrayClickFor(reason)) {
-        case TrayClick::Click:
-            SingleClick();
-            break;
-        case TrayClick::DoubleClick:
-            DoubleClick();
-            break;
-        case TrayClick::None:
-            break;
-        }
-    });
+    connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, &TrayIcon::Activated);
     TrayIconHarbolt->show();
+    Host = platform::TrayHostFor(QGuiApplication::platformName().toStdString());
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -65,9 +62,29 @@ void TrayIcon::BuildMenu() {
     connect(MenuItemBeenden, &QAction::triggered, this, &TrayIcon::QuitRequested);
 }
 
+void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
+    std::optional<qint64> sincePendingClick;
+    if (TimerSnglClick->Enabled())
+        sincePendingClick = Clock() - pendingClickAt_;
+    const int doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    switch (TrayClickFor(reason, Host, sincePendingClick, doubleClickInterval)) {
+    case TrayClick::Click:
+        SingleClick();
+        break;
+    case TrayClick::DoubleClick:
+        DoubleClick();
+        break;
+    case TrayClick::None:
+        break;
+    }
+}
+
 void TrayIcon::SingleClick() {
-    if (!TimerDoppelClick->Enabled())
-        TimerSnglClick->SetEnabled(true);
+    if (TimerDoppelClick->Enabled())
+        return;
+    if (!TimerSnglClick->Enabled())
+        pendingClickAt_ = Clock();
+    TimerSnglClick->SetEnabled(true);
 }
 
 void TrayIcon::DoubleClick() {

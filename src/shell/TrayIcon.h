@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/TrayHost.h"
 #include "shell/TrayBalloon.h"
 
 #include <QObject>
+#include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 #include <string>
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
 namespace platform {
 class Timer;
 }
@@ -36,6 +38,14 @@ public:
     // One-shot, 500 ms: after a double click, the clicks that belong to it do nothing.
     platform::Timer* TimerDoppelClick = nullptr;
 
+    // The notification area that shows the icon, found when the icon is made. On a D-Bus one,
+    // two activations within the desktop's double-click interval make a double click.
+    platform::TrayHost Host = platform::TrayHost::Classic;
+    // Milliseconds on a steady clock, for pairing activations.
+    std::function<qint64()> Clock;
+
+    // What Qt reports of the icon.
+    void Activated(QSystemTrayIcon::ActivationReason reason);
     void SingleClick();
     void DoubleClick();
     void TimerSnglClickTimer();
@@ -59,4 +69,5 @@ private:
     void BuildMenu();
 
     std::unique_ptr<QMenu> menu_;
+    qint64 pendingClickAt_ = 0;
 };

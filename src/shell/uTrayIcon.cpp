@@ -3,6 +3,7 @@
 #include "shell/SettingsKeeper.h"
 #include "ui_uTrayIcon.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,6 +46,13 @@ void ChooseItemByTypedText(QComboBox* box) {
     });
 }
 
+// The label names the box for assistive technology (its buddy); the box's text field and
+// drop-down list, which the keyboard reaches as well, carry the label's text.
+void NameInnerPartsAfterLabel(QComboBox* box, const QLabel* label) {
+    box->lineEdit()->setAccessibleName(label->text());
+    box->view()->setAccessibleName(label->text());
+}
+
 // A stored entry outside the boxes' items leaves the box as it is; -1 chooses none.
 void ChooseStoredEntry(QComboBox* box, const std::optional<std::int32_t>& entry) {
     if (entry && *entry >= -1 && *entry <= 1)
@@ -65,6 +73,8 @@ TFormTrayIcon::TFormTrayIcon(QWidget* parent)
     connect(ui->TInterval, &QSlider::valueChanged, this, [this] { TIntervalChange(); });
     ChooseItemByTypedText(ui->CheckSingle);
     ChooseItemByTypedText(ui->CheckDouble);
+    NameInnerPartsAfterLabel(ui->CheckSingle, ui->LabelSingle);
+    NameInnerPartsAfterLabel(ui->CheckDouble, ui->LabelDouble);
 }
 
 TFormTrayIcon::~TFormTrayIcon() = default;

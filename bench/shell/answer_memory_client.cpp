@@ -5,26 +5,13 @@
 //   answer_memory_client KEY
 // The service that TASKVALE_SERVICE_URL names answers a small warm-up request first.
 #include "service/NotificationsAnswer.h"
+#include "ProcessMemory.h"
 #include "service/Projectapi.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
-
-namespace {
-
-// A field of /proc/self/status, in bytes.
-long long StatusBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoll(line.substr(field.size() + 1)) * 1024;
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

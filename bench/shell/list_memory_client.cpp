@@ -8,6 +8,7 @@
 #include "forms/XMLUploader.h"
 #include "forms/uNotyList.h"
 #include "service/ApiSession.h"
+#include "ProcessMemory.h"
 #include "service/Projectapi.h"
 #include "shell/NotificationPoll.h"
 #include "support/Controls.h"
@@ -21,15 +22,6 @@
 #include <string>
 
 namespace {
-
-long long StatusBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoll(line.substr(field.size() + 1)) * 1024;
-    return -1;
-}
 
 template <class Work> double Milliseconds(Work work) {
     const auto start = std::chrono::steady_clock::now();

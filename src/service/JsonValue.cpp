@@ -1,6 +1,7 @@
 #include "JsonValue.h"
 
 #include "ServiceError.h"
+#include "Utf8Text.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parser.hpp>
@@ -41,38 +42,6 @@ struct CheckOnly {
     bool on_comment_part(sv, ec&) { return true; }
     bool on_comment(sv, ec&) { return true; }
 };
-
-// Where the first byte that is not UTF-8 stands (overlong forms, surrogates and code points
-// beyond U+10FFFF included), or npos.
-std::size_t FirstNonUtf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-        const unsigned char lead = byte(at);
-        std::size_t length = 1;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead < 0x80)
-            length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else
-            return at;
-        for (std::size_t i = 1; i < length; ++i) {
-            if (at + i >= text.size() || byte(at + i) < (i == 1 ? low : 0x80) ||
-                byte(at + i) > (i == 1 ? high : 0xBF))
-                return at;
-        }
-        at += length;
-    }
-    return std::string_view::npos;
-}
 
 std::string Where(std::string_view text, std::size_t at) {
     if (at >= text.size())

@@ -1,6 +1,7 @@
 #include "MultipartUpload.h"
 
 #include "ServiceError.h"
+#include "Utf8Text.h"
 
 #include <cstdio>
 #include <random>
@@ -11,36 +12,6 @@ namespace Projectapi {
 namespace {
 
 constexpr std::size_t kFileChunk = 256 * 1024;
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0: no overlong forms, no surrogates,
-// nothing beyond U+10FFFF.
-std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length || byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
-            return 0;
-    return length;
-}
 
 // A quote, CR or LF in a (Linux) file name would end the quoted value or the header line early.
 std::string QuotedParameterValue(const std::string& value) {

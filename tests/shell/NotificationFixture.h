@@ -69,6 +69,12 @@ protected:
         return rows;
     }
 
+    // A tray timer's tick, run at once when the timer counts down, as the loop runs it when due.
+    static void TickIfCounting(platform::Timer& timer) {
+        if (timer.Counting())
+            timer.OnTimer();
+    }
+
     // A button of the list window, by name.
     static QPushButton* ListButton(const StartUpController& program, const char* name) {
         return Find<QPushButton>(*program.NotifyList(), name);

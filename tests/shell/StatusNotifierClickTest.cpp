@@ -62,12 +62,10 @@ protected:
             now += step.ms;
             break;
         case Event::SingleTick:
-            if (tray.TimerSnglClick->Counting())
-                tray.TimerSnglClick->OnTimer();
+            TickIfCounting(*tray.TimerSnglClick);
             break;
         case Event::DoubleTick:
-            if (tray.TimerDoppelClick->Counting())
-                tray.TimerDoppelClick->OnTimer();
+            TickIfCounting(*tray.TimerDoppelClick);
             break;
         case Event::DoubleClickInterval:
             hints->setMouseDoubleClickInterval(step.ms);

@@ -48,12 +48,10 @@ protected:
             emit tray.TrayIconHarbolt->activated(QSystemTrayIcon::MiddleClick);
             break;
         case Event::SingleTick:
-            if (tray.TimerSnglClick->Counting())
-                tray.TimerSnglClick->OnTimer();
+            TickIfCounting(*tray.TimerSnglClick);
             break;
         case Event::DoubleTick:
-            if (tray.TimerDoppelClick->Counting())
-                tray.TimerDoppelClick->OnTimer();
+            TickIfCounting(*tray.TimerDoppelClick);
             break;
         case Event::ChooseListForDouble:
             Combo(program, "CheckDouble")->setCurrentIndex(0);

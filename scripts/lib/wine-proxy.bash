@@ -86,6 +86,8 @@ proxy_cleanup() {
     if [[ -n ${squid_pid:-} ]]; then
         kill "$squid_pid" 2>/dev/null || true
         wait "$squid_pid" 2>/dev/null || true
+        # A squid that did not end normally leaves its shared memory behind.
+        rm -f /dev/shm/"taskvalee2e$$"-*
     fi
     if [[ -n ${squid_dir:-} ]]; then
         cp "$squid_dir/access.log" "$runs/squid-access.log" 2>/dev/null || true

@@ -2,6 +2,8 @@
 # Builds the benchmarks into build/ (or BUILD_DIR) and runs them; they print figures and
 # assert nothing. Each entry of `benches` is a program path relative to the build folder,
 # followed by its arguments. BENCH_UPLOAD_MIB sets the size of the upload benchmark's file.
+# The request benchmark also runs the notifications request through squid (installed by
+# scripts/install-deps.sh), beside curl through the same squid.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}

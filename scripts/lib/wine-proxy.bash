@@ -43,8 +43,8 @@ set_internet_settings() { # flags proxy bypass script
 }
 
 start_squid() { # service port
-    squid_dir=$scratch/squid
-    mkdir -p "$squid_dir"
+    # Not in the scratch folder, which only its owner may enter: squid works as the user "proxy".
+    squid_dir=$(mktemp -d /tmp/taskvale-e2e-squid-XXXXXX)
     squid_port=$(free_port)
     cat >"$squid_dir/squid.conf" <<EOF
 http_port 127.0.0.1:$squid_port
@@ -71,15 +71,14 @@ EOF
     [[ $(id -u) -ne 0 ]] || chown -R proxy:proxy "$squid_dir"
     /usr/sbin/squid -N -n "taskvalee2e$$" -f "$squid_dir/squid.conf" </dev/null >"$runs/squid.out" 2>&1 &
     squid_pid=$!
-    wait_for 30 bash -c "echo >/dev/tcp/127.0.0.1/$squid_port" 2>/dev/null
 }
+listens() { bash -c "echo >/dev/tcp/127.0.0.1/$1" 2>/dev/null; }
 
 start_script_server() { # serves $scratch/pac over http on loopback
     pac_port=$(free_port)
     python3 -m http.server "$pac_port" --bind 127.0.0.1 --directory "$scratch/pac" \
         </dev/null >"$runs/pac-server.log" 2>&1 &
     pac_pid=$!
-    wait_for 30 bash -c "echo >/dev/tcp/127.0.0.1/$pac_port" 2>/dev/null
 }
 
 proxy_cleanup() {
@@ -87,16 +86,22 @@ proxy_cleanup() {
     if [[ -n ${squid_pid:-} ]]; then
         kill "$squid_pid" 2>/dev/null || true
         wait "$squid_pid" 2>/dev/null || true
+        # A squid that did not end normally leaves its shared memory behind.
+        rm -f /dev/shm/"taskvalee2e$$"-*
     fi
-    cp "$scratch/squid/access.log" "$runs/squid-access.log" 2>/dev/null || true
-    pac_pid= squid_pid=
+    if [[ -n ${squid_dir:-} ]]; then
+        cp "$squid_dir/access.log" "$runs/squid-access.log" 2>/dev/null || true
+        cp "$squid_dir/cache.log" "$runs/squid-cache.log" 2>/dev/null || true
+        rm -rf "$squid_dir"
+    fi
+    pac_pid= squid_pid= squid_dir=
 }
 
 polls() { count_logged 'GET /api/v1/user/notification.* 200'; }
 more_polls() { (($(polls) > $1)); }
 uploads() { count_logged 'POST /api/v1/project/import/store.* 201'; }
 more_uploads() { (($(uploads) > $1)); }
-tunnels() { grep -c "TCP_TUNNEL/200 .* CONNECT localhost:$port " "$scratch/squid/access.log" 2>/dev/null || true; }
+tunnels() { grep -c "TCP_TUNNEL/200 .* CONNECT localhost:$port " "$squid_dir/access.log" 2>/dev/null || true; }
 more_tunnels() { (($(tunnels) >= $1)); }
 
 # The poll of a stored key and an import run, each through squid.
@@ -130,7 +135,7 @@ proxy_scenarios() {
     printf '<?xml version="1.0"?><Projekt name="Proxy"/>\n' >"$home/Proxy.velta"
     velta=$(windows_path "$home/Proxy.velta")
     start_squid "$port"
-    check "squid listens on 127.0.0.1" test -n "$squid_port"
+    check "squid listens on 127.0.0.1" wait_for 30 listens "$squid_port"
 
     # A manual proxy for every scheme. Internet Options' "Bypass the proxy for local addresses"
     # (<local>) stays off: the sandbox is "localhost".
@@ -146,6 +151,7 @@ function FindProxyForURL(url, host) {
 }
 EOF
     start_script_server
+    check "the configuration script is served on 127.0.0.1" wait_for 30 listens "$pac_port"
     set_internet_settings 5 "" "" "http://127.0.0.1:$pac_port/proxy.pac"
     poll_and_import_through_proxy "configuration script"
     check "configuration script: the script was fetched" grep -q 'GET /proxy.pac' "$runs/pac-server.log"

@@ -134,9 +134,9 @@ bool SquidProxy::Start(unsigned short port, const std::string& config) {
     std::ofstream(configFile) << config;
     static std::atomic<int> instances{0};
     // Squid names its shared memory after the service name; each instance has its own.
-    const std::string name = "taskvale" + std::to_string(getpid()) + "x" + std::to_string(++instances);
+    name_ = "taskvale" + std::to_string(getpid()) + "x" + std::to_string(++instances);
     const std::string output = folder_ + "/squid.out";
-    std::vector<std::string> arguments = {kSquid, "-N", "-n", name, "-f", configFile};
+    std::vector<std::string> arguments = {kSquid, "-N", "-n", name_, "-f", configFile};
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
@@ -184,6 +184,11 @@ void SquidProxy::Stop() {
             std::this_thread::sleep_for(20ms);
         }
         pid_ = -1;
+        // A squid that did not end normally leaves its shared memory behind.
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
+            if (entry.path().filename().string().rfind(name_ + "-", 0) == 0)
+                std::filesystem::remove(entry.path(), ignored);
     }
 }
 

@@ -40,6 +40,7 @@ private:
     void Stop();
 
     std::string folder_;
+    std::string name_; // squid's service name, which its shared memory carries
     unsigned short port_ = 0;
     pid_t pid_ = -1;
 };

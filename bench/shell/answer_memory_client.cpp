@@ -4,8 +4,8 @@
 // the reading added, in bytes.
 //   answer_memory_client KEY
 // The service that TASKVALE_SERVICE_URL names answers a small warm-up request first.
-#include "service/NotificationsAnswer.h"
 #include "ProcessMemory.h"
+#include "service/NotificationsAnswer.h"
 #include "service/Projectapi.h"
 
 #include <cstdio>

@@ -1,6 +1,9 @@
 #include "NotificationFixture.h"
 
+#include "support/SquidProxy.h"
+
 #include <QSystemTrayIcon>
+#include <cstdlib>
 
 // What a poll leaves behind when it brings no notification: the list as the service says it
 // is, and the tray icon's word on why nothing arrives.
@@ -83,6 +86,20 @@ TEST_F(Poll, TheTooltipSaysHowTheLastPollWent) {
         setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
         EXPECT_EQ(program->Tray().TrayIconHarbolt->toolTip().toStdString(), outcome.tooltip);
     }
+}
+
+// Behind a company's proxy that wants a login the user has not given, the tooltip says so in
+// words an IT department can act on.
+TEST_F(Poll, TheTooltipSaysWhenTheProxyWantsALogin) {
+    SquidProxy proxy(server.Port(), SquidProxy::Login::Basic, {{"eva", "geheim"}});
+    setenv("https_proxy", proxy.Address().c_str(), 1);
+    auto program = StartRecording();
+    program->Poll().Timer1Timer();
+    unsetenv("https_proxy");
+    EXPECT_EQ(program->Tray().TrayIconHarbolt->toolTip().toStdString(),
+              "Taskvale-Zaza \u2013 Proxy verlangt Anmeldung");
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(desktop.messages.empty());
 }
 
 // A key the user just saved and the service refuses is said once in a balloon; polls after that

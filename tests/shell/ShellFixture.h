@@ -31,6 +31,9 @@ public: // table-driven cases arrange the fixture from outside it
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        // The machine's own proxy stays out of the requests to the local test server.
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(name);
         executablePath = (home / "Programme" / "taskvale-zaza").string();
         WriteFile(executablePath, "program");
         protection = platform::CreateUserDataProtection();

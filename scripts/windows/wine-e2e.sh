@@ -222,6 +222,10 @@ check "the uninstaller removes the Run value" no_value "$run_key" Harbolt
 check "the uninstaller removes its uninstall entry" no_value "$uninstall_key" DisplayVersion
 check "the user's settings stay" has_value "$settings" API-Key
 
+# --- One program per session, and leaving its windows (scripts/lib/wine-instance.bash) --------
+source "$root/scripts/lib/wine-instance.bash"
+instance_scenarios
+
 # --- Behind a proxy: the Windows user's proxy settings, a manual proxy and a configuration
 # script (scripts/lib/wine-proxy.bash) -------------------------------------------------------
 source "$root/scripts/lib/wine-proxy.bash"

@@ -45,7 +45,7 @@ SetOverwrite try
 !ifdef SIGN_COMMAND
     ; The uninstaller is signed before it goes into the installer; the command gets the
     ; certificate and its password from the environment, never from this line.
-    !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+    !uninstfinalize `${SIGN_COMMAND} "%1"` = 0
 !endif
 
 Name "${PRODUCT} ${VERSION}"

@@ -7,6 +7,11 @@
 # The last line is "reproducible: N identical, N differ"; the exit status is non-zero when
 # anything differs.
 #   scripts/reproducible.sh [--deb-only | --windows-only]
+#   scripts/reproducible.sh --against-checkout
+#       the first build is the one already in this checkout (build-deb/ and build-windows/,
+#       as CI's earlier stages made them with scripts/debian/package-deb.sh and
+#       scripts/windows/build-windows.sh; its installer is made again unsigned), and only the
+#       second is built, in a fresh clone elsewhere
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
@@ -37,8 +42,25 @@ build() { # source folder
     fi
 }
 
+# The checkout's own builds as the first: the files compared, and an unsigned installer
+# from its program.
+adopt_checkout() { # folder standing for the first source folder
+    local first=$1 deb
+    deb=$(ls "$root"/build-deb/taskvale-zaza_*.deb)
+    mkdir -p "$first/build-deb" "$first/build-windows"
+    cp "$deb" "$first/build-deb/"
+    cp "$root/build-windows/taskvale-zaza.exe" "$first/build-windows/"
+    BUILD_DIR=$first/build-windows bash "$root/scripts/windows/build-windows-installer.sh" \
+        >"$first.windows.log" 2>&1 || { tail -30 "$first.windows.log"; return 1; }
+}
+
 for source in "${sources[@]}"; do
     begun=$SECONDS
+    if [[ $what == --against-checkout && $source == "${sources[0]}" ]]; then
+        adopt_checkout "$source"
+        echo "reproducible: the first build is the one in $root"
+        continue
+    fi
     build "$source"
     echo "reproducible: built in $source in $((SECONDS - begun)) s"
 done

@@ -68,9 +68,9 @@ start_running_copy() {
     wine64 "$(windows_path "$installed/taskvale-zaza.exe")" </dev/null >>"$runs/running-copy.log" 2>&1 &
     wait_for 90 has_instance "Taskvale-Zaza"
 }
-# The program the installer started again (without its instance window until it keeps one).
+# The program the installer started again, ended before the next scenario places its copy.
 end_restarted_program() {
-    ((program_ends_on_request)) || end_program taskvale-zaza.exe
+    end_program taskvale-zaza.exe
 }
 same_as_shipped() { cmp -s "$installed/taskvale-zaza.exe" "$build_dir/installer/taskvale-zaza.exe"; }
 same_as_running_copy() { cmp -s "$installed/taskvale-zaza.exe" "$runs/running-copy.exe"; }

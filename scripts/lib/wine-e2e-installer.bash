@@ -117,6 +117,7 @@ installer_scenarios() {
     # 3. A program that does not answer (stopped, so its window cannot) is ended all the same.
     check "a tray program runs again" start_running_copy
     stopped=$(our_processes taskvale-zaza.exe)
+    check "the running program is stopped" test -n "$stopped"
     [[ -n $stopped ]] && kill -STOP $stopped
     run_installer /S
     check "an update over a program that does not answer succeeds" test "$installer_status" = 0

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Builds the per-user Windows installer build-windows/Taskvale-Zaza-<version>-setup.exe with
-# NSIS from the cross-built program (scripts/windows/build-windows.sh, run first when the program is
-# missing). The last line names the installer and its size.
+# NSIS from the cross-built program (scripts/windows/build-windows.sh, run first when the
+# program is missing). The program as the installer carries it, and as a release publishes
+# it, is build-windows/installer/taskvale-zaza.exe.
+#
+# Given a code-signing certificate (TASKVALE_SIGN_PKCS12 and its password in
+# TASKVALE_SIGN_PASSWORD_FILE or TASKVALE_SIGN_PASSWORD; see sign-authenticode.sh), the
+# program, the uninstaller inside the installer and the installer are signed with
+# Authenticode; build-windows/installer/Uninstall.exe is a copy of the signed uninstaller.
+# Without one, everything stays unsigned and the script says so.
+#
+# The same commit gives the same bytes: the files carry the commit's time (SOURCE_DATE_EPOCH)
+# as their date inside the installer. The last line names the installer and its size.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-windows}
+sign=$root/scripts/windows/sign-authenticode.sh
 
 bash "$root/scripts/windows/install-windows-tools.sh"
 exe=$build_dir/taskvale-zaza.exe
@@ -14,7 +25,27 @@ fi
 source "$root/scripts/lib/version.bash"
 version=$(program_version "$build_dir")
 installer=$build_dir/Taskvale-Zaza-$version-setup.exe
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
 
-makensis -V2 -DVERSION="$version" -DEXE="$exe" -DOUTFILE="$installer" \
-    -DICON="$root/resources/taskvale-zaza.ico" "$root/packaging/windows/taskvale-zaza.nsi"
+staged=$build_dir/installer
+rm -rf "$staged"
+mkdir -p "$staged"
+cp "$exe" "$staged/taskvale-zaza.exe"
+defines=()
+if bash "$sign" --configured; then
+    bash "$sign" "$staged/taskvale-zaza.exe"
+    # makensis runs this on the uninstaller before it goes into the installer.
+    defines+=(-DSIGN_COMMAND="bash '$sign' --keep '$staged/Uninstall.exe'")
+fi
+touch -d "@$epoch" "$staged/taskvale-zaza.exe"
+
+makensis -V2 -DVERSION="$version" -DEXE="$staged/taskvale-zaza.exe" -DOUTFILE="$installer" \
+    -DICON="$root/resources/taskvale-zaza.ico" "${defines[@]}" "$root/packaging/windows/taskvale-zaza.nsi"
+if bash "$sign" --configured; then
+    bash "$sign" "$installer"
+    echo "installer: the program, the uninstaller and the installer are signed"
+else
+    echo "installer: UNSIGNED: no code-signing certificate given (TASKVALE_SIGN_PKCS12 with" \
+        "TASKVALE_SIGN_PASSWORD_FILE or TASKVALE_SIGN_PASSWORD)"
+fi
 echo "installer: $installer, $(stat -c %s "$installer") bytes"

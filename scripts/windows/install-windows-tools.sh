@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the Windows build and its runs under Wine need, from Debian 12's packages:
 # the MinGW-w64 compiler (POSIX threads, for std::thread), 64-bit Wine, GoogleTest's sources,
-# Boost's headers (they serve every platform), NSIS for the installer, and the virtual
-# display, input and screenshot tools with a font for the runs as a user, and squid with python3
-# (a proxy, and a web server for its configuration script) for the runs behind a proxy. Safe to run again:
+# Boost's headers (they serve every platform), NSIS for the installer, osslsigncode to sign
+# it, Python for the executable's checksum, the virtual display, input and screenshot tools
+# with a font for the runs as a user, and squid (a proxy; Python serves its configuration
+# script) for the runs behind a proxy. Safe to run again:
 # nothing is fetched when everything is there.
 set -euo pipefail
 
 packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine64 nsis xvfb xauth xdotool imagemagick fonts-dejavu-core
-    squid python3
+    wine64 nsis osslsigncode python3 squid xvfb xauth xdotool imagemagick fonts-dejavu-core
     cmake ninja-build googletest
     libboost1.81-dev
 )

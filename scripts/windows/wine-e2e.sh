@@ -5,6 +5,7 @@
 # name has a blank and a non-ASCII letter. Each check prints "ok - ..." or "not ok - ...";
 # the last line is "wine-e2e: N passed, N failed".
 #   --screenshots   also writes docs/windows-*.png
+# The installer's runs over a running program are in scripts/lib/wine-e2e-installer.bash.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-windows}
@@ -24,6 +25,7 @@ sandbox=$linux_build/tools/sandbox/harbolt-sandbox
 source "$root/scripts/lib/version.bash"
 version=$(program_version "$build_dir")
 source "$root/scripts/lib/wine-prefix.bash"
+source "$root/scripts/lib/wine-e2e-installer.bash"
 runs=$scratch/runs
 mkdir -p "$runs"
 
@@ -199,28 +201,12 @@ check "the settings page shows the key from the file name" wait_for 90 has_windo
 sleep 2
 click_in "Taskvale-Zaza $version" "${settings_ok[@]}"
 check "OK makes the key-free copy" wait_for 30 test -f "$setup_dir/Taskvale-Setup.exe"
+relocated_copy_checks Taskvale-Setup.exe
 check "the key-free copy removes the key-named file" wait_for 60 test ! -e "$setup_dir/Taskvale-Setup$key.exe"
 end_program Taskvale-Setup.exe
 
-# --- 5. The installer: per user, and its uninstaller leaves no program file ---------------
-end_program taskvale-zaza.exe
-wine64 "$(windows_path "$installer")" /S </dev/null >"$runs/install.log" 2>&1 || true
-local_appdata=$(wine64 cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r')
-installed=$(wine64 winepath -u "$local_appdata\\Programs\\Taskvale-Zaza" </dev/null 2>/dev/null | tr -d '\r')
-check "the installer puts the program into the user's programs" wait_for 30 test -f "$installed/taskvale-zaza.exe"
-check "the installer adds a Start-menu entry" start_menu_entry
-check "the installer adds the uninstall entry" has_value "$uninstall_key" DisplayVersion
-# As if the user had ticked "Autostart": the uninstaller must take the value away.
-wine64 reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Harbolt /d "$(windows_path "$installed/taskvale-zaza.exe")" /f </dev/null >/dev/null 2>&1
-wine64 "$(windows_path "$installed/taskvale-zaza.exe")" </dev/null >"$runs/installed.log" 2>&1 &
-check "the installed program starts into the tray" wait_for 90 has_tray_icon
-end_program taskvale-zaza.exe
-wine64 "$(windows_path "$installed/Uninstall.exe")" /S </dev/null >"$runs/uninstall.log" 2>&1 || true
-check "the uninstaller removes the program folder" wait_for 30 test ! -e "$installed"
-check "the uninstaller removes the Start-menu entry" no_start_menu_entry
-check "the uninstaller removes the Run value" no_value "$run_key" Harbolt
-check "the uninstaller removes its uninstall entry" no_value "$uninstall_key" DisplayVersion
-check "the user's settings stay" has_value "$settings" API-Key
+# --- 5. The installer: per user, over a running program, and its uninstaller --------------
+installer_scenarios
 
 # --- One program per session, and leaving its windows (scripts/lib/wine-instance.bash) --------
 source "$root/scripts/lib/wine-instance.bash"

@@ -8,11 +8,12 @@
 namespace platform {
 
 // How the relocated copy of the program is started, so that it deletes the executable it
-// replaces (option "i"). That executable's name carries the API key, so the path travels
-// where no other user can read it: on Linux every user reads every command line, so the
-// path goes into the copy's environment (readable by the same user alone) and "-i" comes
-// without a value; on Windows the command line is the user's own, and the path follows
-// "-i".
+// replaces (option "i"). That executable's name carries the API key, so its path never goes
+// on a command line: on Linux every user reads every command line, and on Windows companies
+// record them (process-creation auditing, Sysmon, endpoint agents) into central logs. The
+// path goes into the copy's environment, which only the same user can read and no such
+// record keeps, and "-i" comes without a value. The copy takes the variable out of its
+// environment at start.
 struct CopyStart {
     std::vector<std::string> arguments;
     ProcessLauncher::Environment environment;

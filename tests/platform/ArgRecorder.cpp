@@ -1,7 +1,8 @@
 // Started by the launcher tests: writes its arguments, each followed by a NUL byte, to
-// the file named by TASKVALE_ARG_RECORDER_OUTPUT, and after them the value of
-// TASKVALE_ARG_RECORDER_EXTRA when that is set. Written beside it first and renamed, so
-// the test never reads a partial file.
+// the file named by TASKVALE_ARG_RECORDER_OUTPUT; after them the value of
+// TASKVALE_ARG_RECORDER_EXTRA when that is set, and "TASKVALE_REPLACED_EXECUTABLE=" with
+// that variable's value when it is set. Written beside it first and renamed, so the test
+// never reads a partial file.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
             out << argv[i] << '\0';
         if (const char* extra = std::getenv("TASKVALE_ARG_RECORDER_EXTRA"))
             out << extra << '\0';
+        if (const char* replaced = std::getenv("TASKVALE_REPLACED_EXECUTABLE"))
+            out << "TASKVALE_REPLACED_EXECUTABLE=" << replaced << '\0';
         if (!out)
             return 3;
     }

@@ -7,11 +7,21 @@
 //   wine_probe value KEY NAME   prints a value under HKEY_CURRENT_USER\KEY as "<type> <data>",
 //                               text as UTF-8 (which Wine's reg.exe does not promise), a
 //                               binary value by its size; exit status 1 when it is missing
+//   wine_probe commandline EXE  prints the command line of each running process whose
+//                               program file is named EXE (letter case aside), one a line,
+//                               read from the process itself as an auditing tool reads it
+//   wine_probe hold FILE SECONDS  keeps FILE open for that long, sharing it with no one, as
+//                               a virus scanner or backup may; prints "holding" once open
+//   wine_probe instances        lists the program's instance windows (hidden top-level
+//                               windows of class TaskvaleZazaInstance): "<process id> <title>"
 #include <windows.h>
 
+#include <tlhelp32.h>
 #include <wincrypt.h>
+#include <winternl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,16 +47,17 @@ int Trust(const char* pemFile) {
         return 1;
     }
     std::string der(size, '\0');
-    CryptStringToBinaryA(text.c_str(), 0, CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()), &size,
-                         nullptr, nullptr);
-    HCERTSTORE roots = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    CryptStringToBinaryA(text.c_str(), 0, CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()),
+                         &size, nullptr, nullptr);
+    HCERTSTORE roots =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
     if (!roots) {
         std::fprintf(stderr, "wine_probe: cannot open the machine's roots\n");
         return 1;
     }
-    const BOOL added = CertAddEncodedCertificateToStore(roots, X509_ASN_ENCODING,
-                                                        reinterpret_cast<const BYTE*>(der.data()), size,
-                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    const BOOL added =
+        CertAddEncodedCertificateToStore(roots, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                         size, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     CertCloseStore(roots, 0);
     if (!added) {
         std::fprintf(stderr, "wine_probe: the certificate was refused (%lu)\n", GetLastError());
@@ -117,6 +128,70 @@ int PrintValue(const char* key, const char* name) {
     return 0;
 }
 
+// The command line as Windows keeps it for the process: in its process parameters, which
+// the process environment block points to.
+std::wstring CommandLineOf(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (!process)
+        return L"?";
+    std::wstring commandLine = L"?";
+    PROCESS_BASIC_INFORMATION basic{};
+    PEB peb{};
+    RTL_USER_PROCESS_PARAMETERS parameters{};
+    if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+        ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+        ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
+        std::wstring text(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+        if (ReadProcessMemory(process, parameters.CommandLine.Buffer, text.data(),
+                              parameters.CommandLine.Length, nullptr))
+            commandLine = text;
+    }
+    CloseHandle(process);
+    return commandLine;
+}
+
+int PrintCommandLines(const char* exeName) {
+    const std::wstring wanted = Wide(exeName);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, wanted.c_str()) == 0)
+            std::printf("%s\n", Utf8(CommandLineOf(entry.th32ProcessID).c_str()).c_str());
+    CloseHandle(snapshot);
+    std::fflush(stdout);
+    return 0;
+}
+
+int Hold(const char* file, const char* seconds) {
+    // The arguments come in the ANSI code page.
+    HANDLE held = CreateFileA(file, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "wine_probe: cannot open %s (%lu)\n", file, GetLastError());
+        return 1;
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::atoi(seconds)) * 1000);
+    CloseHandle(held);
+    return 0;
+}
+
+int PrintInstances() {
+    for (HWND window = nullptr;
+         (window = FindWindowExW(nullptr, window, L"TaskvaleZazaInstance", nullptr));) {
+        wchar_t title[512] = L"";
+        GetWindowTextW(window, title, 512);
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        std::printf("%lu %s\n", processId, Utf8(title).c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,11 +200,18 @@ int main(int argc, char** argv) {
         return Trust(argv[2]);
     if (command == "value" && argc == 4)
         return PrintValue(argv[2], argv[3]);
+    if (command == "commandline" && argc == 3)
+        return PrintCommandLines(argv[2]);
+    if (command == "hold" && argc == 4)
+        return Hold(argv[2], argv[3]);
+    if (command == "instances")
+        return PrintInstances();
     if (command == "windows") {
         EnumWindows(PrintTopLevel, 0);
         std::fflush(stdout);
         return 0;
     }
-    std::fprintf(stderr, "usage: wine_probe trust FILE.pem | windows | value KEY NAME\n");
+    std::fprintf(stderr, "usage: wine_probe trust FILE.pem | windows | value KEY NAME | commandline EXE | "
+                         "hold FILE SECONDS | instances\n");
     return 2;
 }

@@ -30,8 +30,13 @@ std::wstring Quoted(const std::wstring& argument) {
     return quoted + L'"';
 }
 
-// The shell starts a program with this process's environment, so added variables are set
-// here for the duration of the start and put back afterwards.
+// ShellExecute takes no environment: for a program file and the default verb it creates the
+// process inside the call, from this process's environment as it is then. So the added
+// variables are set here for that one call and put back afterwards, whatever its outcome;
+// processes are started from the GUI thread alone, so no other start sees them. (A start
+// that asked for elevation would go through the consent service and lose them; the
+// program's manifest runs it as invoker, which also keeps Windows' installer detection
+// from elevating a copy named "...Setup.exe".)
 class EnvironmentForStart {
 public:
     explicit EnvironmentForStart(const ProcessLauncher::Environment& environment) {

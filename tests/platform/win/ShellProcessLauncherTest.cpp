@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -35,6 +38,39 @@ TEST(ShellProcessLauncher, OldPathReachesTheCopyAsOneArgument) {
         ASSERT_TRUE(launcher->StartDetached(copy.string(), {"-i", oldPath})) << oldPath;
         EXPECT_EQ(AwaitRecordedArguments(record), (std::vector<std::string>{"-i", oldPath})) << oldPath;
     }
+}
+
+std::optional<std::wstring> Variable(const wchar_t* name) {
+    wchar_t value[1024];
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetEnvironmentVariableW(name, value, 1024);
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+        return std::nullopt;
+    return std::wstring(value, length);
+}
+
+// The shell takes no environment of its own: the launcher sets the variables in this
+// process for the one start and puts back what was there, so nothing started later (a
+// browser, a second copy) inherits the key-named path.
+TEST(ShellProcessLauncher, AddedVariablesLastOnlyForTheStart) {
+    TestUserProfile profile;
+    const std::string recorder = fs::path(TASKVALE_ARG_RECORDER).make_preferred().string();
+    const std::string oldPath =
+        (profile.Folder() / ("Taskvale-Setup" + std::string(64, 'k') + ".exe")).string();
+    const std::optional<std::wstring> earlierValues[] = {std::nullopt, L"an earlier value", L""};
+    int n = 0;
+    for (const std::optional<std::wstring>& earlier : earlierValues) {
+        SetEnvironmentVariableW(L"TASKVALE_ARG_RECORDER_EXTRA", earlier ? earlier->c_str() : nullptr);
+        const fs::path record = profile.Folder() / ("arguments-" + std::to_string(++n));
+        SetTestEnvironmentVariable("TASKVALE_ARG_RECORDER_OUTPUT", record.string());
+
+        ASSERT_TRUE(platform::CreateProcessLauncher()->StartDetached(
+            recorder, {"-i"}, {{"TASKVALE_ARG_RECORDER_EXTRA", oldPath}}));
+
+        EXPECT_EQ(AwaitRecordedArguments(record), (std::vector<std::string>{"-i", oldPath})) << n;
+        EXPECT_EQ(Variable(L"TASKVALE_ARG_RECORDER_EXTRA"), earlier) << n;
+    }
+    SetEnvironmentVariableW(L"TASKVALE_ARG_RECORDER_EXTRA", nullptr);
 }
 
 } // namespace

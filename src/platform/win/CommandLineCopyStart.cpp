@@ -1,9 +1,0 @@
-#include "platform/RelocatedCopyStart.h"
-
-namespace platform {
-
-CopyStart RelocatedCopyStart(const std::string& replacedExecutable) {
-    return {{"-i", replacedExecutable}, {}};
-}
-
-} // namespace platform

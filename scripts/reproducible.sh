@@ -47,9 +47,11 @@ build() { # source folder
 adopt_checkout() { # folder standing for the first source folder
     local first=$1 deb
     deb=$(ls "$root"/build-deb/taskvale-zaza_*.deb)
-    mkdir -p "$first/build-deb" "$first/build-windows"
+    mkdir -p "$first/build-deb" "$first/build-windows/generated"
     cp "$deb" "$first/build-deb/"
     cp "$root/build-windows/taskvale-zaza.exe" "$first/build-windows/"
+    # The version the installer's name and its entries carry.
+    cp "$root/build-windows/generated/taskvale-version.h" "$first/build-windows/generated/"
     BUILD_DIR=$first/build-windows bash "$root/scripts/windows/build-windows-installer.sh" \
         >"$first.windows.log" 2>&1 || { tail -30 "$first.windows.log"; return 1; }
 }

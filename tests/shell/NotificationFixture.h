@@ -75,6 +75,17 @@ protected:
             timer.OnTimer();
     }
 
+    // What a tray event ran: "" nothing, "list" the list window shown, "web" the service
+    // opened, "web(address)" anything else opened. Forgets it again for the next event.
+    std::string TakeWhatRan(const StartUpController& program) {
+        std::string ran = program.NotifyList()->isVisible() ? "list" : "";
+        for (const auto& url : desktop.openedUrls)
+            ran += url == server.BaseAddress() ? "web" : "web(" + url + ")";
+        program.NotifyList()->hide();
+        desktop.openedUrls.clear();
+        return ran;
+    }
+
     // A button of the list window, by name.
     static QPushButton* ListButton(const StartUpController& program, const char* name) {
         return Find<QPushButton>(*program.NotifyList(), name);

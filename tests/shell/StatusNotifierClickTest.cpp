@@ -85,15 +85,11 @@ TEST_P(ActivationPairing, RunsTheChosenActionsAtTheRightEvents) {
     TrayIcon& tray = program->Tray();
     tray.Host = GetParam().host;
     tray.Clock = [this] { return now; };
+    TakeWhatRan(*program); // whatever start-up showed is not a click's doing
     std::vector<std::string> actions;
     for (const Step& step : GetParam().steps) {
-        program->NotifyList()->hide();
-        desktop.openedUrls.clear();
         Deliver(tray, step);
-        std::string ran = program->NotifyList()->isVisible() ? "list" : "";
-        for (const auto& url : desktop.openedUrls)
-            ran += url == server.BaseAddress() ? "web" : "web(" + url + ")";
-        actions.push_back(ran);
+        actions.push_back(TakeWhatRan(*program));
     }
     EXPECT_EQ(actions, GetParam().actions);
     EXPECT_TRUE(desktop.messages.empty());

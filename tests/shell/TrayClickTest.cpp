@@ -64,15 +64,11 @@ TEST_P(ClickHandling, RunsTheChosenActionsAtTheRightEvents) {
     auto program = StartRecording();
     Combo(*program, "CheckSingle")->setCurrentIndex(GetParam().single);
     Combo(*program, "CheckDouble")->setCurrentIndex(GetParam().dbl);
+    TakeWhatRan(*program); // whatever start-up showed is not a click's doing
     std::vector<std::string> actions;
     for (Event event : GetParam().events) {
-        program->NotifyList()->hide();
-        desktop.openedUrls.clear();
         Deliver(*program, event);
-        std::string ran = program->NotifyList()->isVisible() ? "list" : "";
-        for (const auto& url : desktop.openedUrls)
-            ran += url == server.BaseAddress() ? "web" : "web(" + url + ")";
-        actions.push_back(ran);
+        actions.push_back(TakeWhatRan(*program));
     }
     EXPECT_EQ(actions, GetParam().actions);
     EXPECT_TRUE(desktop.messages.empty());

@@ -4,7 +4,7 @@
 // the reading added, in bytes.
 //   answer_memory_client KEY
 // The service that TASKVALE_SERVICE_URL names answers a small warm-up request first.
-#include "ProcessMemory.h"
+#include "support/ProcessMemory.h"
 #include "service/NotificationsAnswer.h"
 #include "service/Projectapi.h"
 

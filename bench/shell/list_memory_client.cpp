@@ -5,7 +5,7 @@
 // was busy.
 //   list_memory_client companies|notifications KEY
 // The service that TASKVALE_SERVICE_URL names answers a small warm-up request first.
-#include "ProcessMemory.h"
+#include "support/ProcessMemory.h"
 #include "forms/XMLUploader.h"
 #include "forms/uNotyList.h"
 #include "service/ApiSession.h"

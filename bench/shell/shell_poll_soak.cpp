@@ -2,6 +2,7 @@
 // by the timer; prints the resident memory after 100 and after 10,000 polls. The server runs in
 // a child process so that what it records does not count here.
 #include "PollBenchWindow.h"
+#include "support/ProcessMemory.h"
 
 #include "forms/uNotyList.h"
 #include "support/TlsTestServer.h"
@@ -17,15 +18,6 @@ namespace {
 
 constexpr int kPolls = 10000;
 constexpr int kNotificationsPerPoll = 20;
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 struct ServerProcess {
     pid_t pid = -1;

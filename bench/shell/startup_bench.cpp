@@ -3,6 +3,7 @@
 // timed is the program's own work. Two paths: a first start (settings page) and a start
 // with a stored key (tray only). Also prints the resident memory once the windows exist.
 #include "PollBenchWindow.h"
+#include "support/ProcessMemory.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr int kRounds = 20;
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -80,16 +80,7 @@ protected:
 
     std::optional<WindowId> WaitForWindow(pid_t pid, const std::string& titlePattern,
                                           std::chrono::milliseconds within = std::chrono::seconds(20)) {
-        std::optional<WindowId> found;
-        WaitUntil(
-            [&] {
-                const auto windows = Screen().Windows(pid, titlePattern);
-                if (!windows.empty())
-                    found = windows.front();
-                return found.has_value();
-            },
-            within);
-        return found;
+        return Screen().WaitForWindow(pid, titlePattern, within);
     }
 
     std::filesystem::path BrowserLog() const { return run_ / "opened-in-browser.txt"; }

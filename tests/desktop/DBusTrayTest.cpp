@@ -2,6 +2,7 @@
 // icon registered with the watcher, clicks as the host's Activate calls, its menu through
 // com.canonical.dbusmenu and its balloons as org.freedesktop.Notifications.
 #include "DBusDesktopTest.h"
+#include "WindowTitles.h"
 
 #include "platform/posix/StatusNotifierWatcher.h"
 
@@ -10,8 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kSettingsPageTitle = "^Taskvale-Zaza 2\\.0\\.5";
-constexpr const char* kListWindowTitle = "^Harbolt Nachrichten";
 
 // Qt shows its icon as a StatusNotifierItem when the session bus has a watcher with a
 // registered host; the program asks the same.

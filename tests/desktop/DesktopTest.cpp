@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 #include "ProgramLayout.h"
+#include "WindowTitles.h"
 
 #include "SandboxServer.h"
 #include "support/RunningProcess.h"
@@ -20,11 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using sandbox::SandboxService;
 
-// The settings page's caption carries the version, its dots matched as dots.
-const std::string kSettingsPageTitle =
-    "^Taskvale-Zaza " + QString(TASKVALE_VERSION_TEXT).replace(".", "\\.").toStdString();
-constexpr const char* kListWindowTitle = "^Harbolt Nachrichten";
-constexpr const char* kUploadDialogTitle = "^VELTA Uploader";
 constexpr int kNachrichtColumn = 1;
 constexpr int kIdColumn = 3;
 
@@ -83,16 +79,7 @@ protected:
 
     std::optional<WindowId> WaitForWindow(pid_t pid, const std::string& titlePattern,
                                           std::chrono::seconds within = 30s) {
-        std::optional<WindowId> found;
-        WaitUntil(
-            [&] {
-                const auto windows = Screen().Windows(pid, titlePattern);
-                if (!windows.empty())
-                    found = windows.front();
-                return found.has_value();
-            },
-            within);
-        return found;
+        return Screen().WaitForWindow(pid, titlePattern, within);
     }
 
     std::size_t NotificationPolls() const {

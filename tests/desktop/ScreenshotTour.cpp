@@ -3,6 +3,7 @@
 #include "DesktopSession.h"
 
 #include "SandboxServer.h"
+#include "WindowTitles.h"
 
 #include <fstream>
 #include <iostream>
@@ -15,21 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using sandbox::SandboxServer;
 using sandbox::SandboxService;
-
-std::optional<WindowId> WaitForWindow(const VirtualDesktop& screen, pid_t pid, const std::string& pattern,
-                                      std::chrono::milliseconds within,
-                                      std::chrono::milliseconds every = 100ms) {
-    std::optional<WindowId> found;
-    WaitUntil(
-        [&] {
-            const auto windows = screen.Windows(pid, pattern);
-            if (!windows.empty())
-                found = windows.front();
-            return found.has_value();
-        },
-        within, every);
-    return found;
-}
 
 bool PollServed(const SandboxServer& sandbox) {
     for (const auto& served : const_cast<SandboxServer&>(sandbox).Service().Served())
@@ -71,10 +57,10 @@ int TakeScreenshots(const std::filesystem::path& into) {
             std::filesystem::remove_all(ConfigHome(folder));
             ChildProcess program(ProgramOptions(screen, sandbox, folder, bin / "taskvale-zaza"));
             if (const auto loading =
-                    WaitForWindow(screen, program.Pid(), "^Taskvale-Zaza2\\.0\\.5", 20s, 10ms))
+                    screen.WaitForWindow(program.Pid(), kLoadingWindowTitle, 20s, 10ms))
                 loadingTaken = screen.Screenshot(into / "loading-window.png", *loading);
             if (attempt == 0 || loadingTaken) {
-                const auto page = WaitForWindow(screen, program.Pid(), "^Taskvale-Zaza 2\\.0\\.5", 20s);
+                const auto page = screen.WaitForWindow(program.Pid(), kSettingsPageTitle, 20s);
                 if (page)
                     Settle();
                 took(page && screen.Screenshot(into / "settings-page.png", *page), "settings-page.png");
@@ -92,7 +78,7 @@ int TakeScreenshots(const std::filesystem::path& into) {
         ChildProcess program(ProgramOptions(screen, sandbox, folder, ProgramUnderTest()));
         const bool polled = WaitUntil([&] { return PollServed(sandbox); }, 60s, 20ms);
         const auto list =
-            polled ? WaitForWindow(screen, program.Pid(), "^Harbolt Nachrichten", 10s) : std::nullopt;
+            polled ? screen.WaitForWindow(program.Pid(), kListWindowTitle, 10s) : std::nullopt;
         std::this_thread::sleep_for(300ms);
         // The balloon stands below the tray icon in the top right corner, for three seconds.
         took(polled && screen.Screenshot(into / "balloon.png", std::nullopt, QRect(1280 - 320, 0, 320, 100)),
@@ -111,7 +97,7 @@ int TakeScreenshots(const std::filesystem::path& into) {
         std::ofstream(file) << "<?xml version=\"1.0\"?>\n<projekt/>\n";
         ChildProcess program(
             ProgramOptions(screen, sandbox, folder, ProgramUnderTest(), {"-tevraxml", file.string()}));
-        const auto dialog = WaitForWindow(screen, program.Pid(), "^VELTA Uploader", 20s);
+        const auto dialog = screen.WaitForWindow(program.Pid(), kUploadDialogTitle, 20s);
         if (dialog)
             Settle();
         took(dialog && screen.Screenshot(into / "upload-dialog.png", *dialog), "upload-dialog.png");

@@ -132,6 +132,21 @@ std::vector<WindowId> VirtualDesktop::Windows(pid_t pid, const std::string& titl
                               .output);
 }
 
+std::optional<WindowId> VirtualDesktop::WaitForWindow(pid_t pid, const std::string& titlePattern,
+                                                      std::chrono::milliseconds within,
+                                                      std::chrono::milliseconds every) const {
+    std::optional<WindowId> found;
+    WaitUntil(
+        [&] {
+            const auto windows = Windows(pid, titlePattern);
+            if (!windows.empty())
+                found = windows.front();
+            return found.has_value();
+        },
+        within, every);
+    return found;
+}
+
 std::string VirtualDesktop::Title(WindowId window) const {
     std::string title = Tool({"xdotool", "getwindowname", std::to_string(window)}).output;
     while (!title.empty() && title.back() == '\n')

@@ -3,6 +3,7 @@
 #include "ServiceTestFixture.h"
 
 #include "service/JsonValue.h"
+#include "support/ProcessMemory.h"
 
 #include <fstream>
 #include <sstream>
@@ -12,14 +13,6 @@ using namespace Projectapi;
 namespace {
 
 const std::string kAsnar = "File handling error occurred at ASNAR. Details: ";
-
-long long StatusBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoll(line.substr(field.size() + 1)) * 1024;
-    return -1;
-}
 
 std::string Chunked(const std::string& body) {
     constexpr std::size_t kChunk = 16 * 1024;

@@ -2,6 +2,7 @@
 // its failures with what the proxy answered, and the bounds that apply while it is set up.
 #include "ServiceTestFixture.h"
 
+#include "support/ProcessMemory.h"
 #include "support/SquidProxy.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -33,14 +34,6 @@ std::optional<ServiceError> FailureOf(const std::function<void()>& request) {
 // "http://user:password@127.0.0.1:PORT"
 std::string WithUser(const SquidProxy& proxy, const std::string& userInfo) {
     return "http://" + userInfo + "@127.0.0.1:" + std::to_string(proxy.Port());
-}
-
-long long StatusBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoll(line.substr(field.size() + 1)) * 1024;
-    return -1;
 }
 
 // Accepts connections and never answers, as a proxy that has hung would.

@@ -13,3 +13,8 @@ inline long long StatusBytes(const std::string& field) {
             return std::stoll(line.substr(field.size() + 1)) * 1024;
     return -1;
 }
+
+// What is resident now, in KiB.
+inline long ResidentKiB() {
+    return static_cast<long>(StatusBytes("VmRSS") / 1024);
+}

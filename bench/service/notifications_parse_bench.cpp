@@ -27,7 +27,7 @@ int main() {
     std::vector<double> milliseconds;
     for (int round = 0; round < kRounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        const std::string checked = Projectapi::CheckedNotificationsAnswer(answer);
+        const std::string checked = Projectapi::CheckNotificationsAnswer(answer).answer;
         const auto stop = std::chrono::steady_clock::now();
         if (checked != answer)
             return 1;

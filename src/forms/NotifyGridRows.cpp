@@ -5,30 +5,24 @@ const char* const kTitles[] = {"Datum", "Nachricht", "URL", "ID"};
 }
 
 void NotifyGridRows::Clear() {
-    if (ends_.empty())
+    if (cells_.empty())
         return;
     beginResetModel();
     // The room goes too: the next poll may bring far fewer notifications.
-    std::string().swap(text_);
-    std::vector<std::uint32_t>().swap(ends_);
+    cells_ = {};
     endResetModel();
 }
 
 void NotifyGridRows::Append(const Row& row) {
     const int at = rowCount();
     beginInsertRows({}, at, at);
-    for (const std::string_view cell : row) {
-        text_ += cell;
-        // An answer is at most a few dozen MiB, far below what the offsets can count.
-        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-    }
+    for (const std::string_view cell : row)
+        cells_.Add(cell);
     endInsertRows();
 }
 
 std::string_view NotifyGridRows::Text(int row, int column) const {
-    const std::size_t at = static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column);
-    const std::size_t from = at == 0 ? 0 : ends_[at - 1];
-    return std::string_view(text_).substr(from, ends_[at] - from);
+    return cells_[static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)];
 }
 
 QString NotifyGridRows::Cell(int row, int column) const {
@@ -37,7 +31,7 @@ QString NotifyGridRows::Cell(int row, int column) const {
 }
 
 int NotifyGridRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(ends_.size() / kColumns);
+    return parent.isValid() ? 0 : static_cast<int>(cells_.size() / kColumns);
 }
 
 int NotifyGridRows::columnCount(const QModelIndex& parent) const {

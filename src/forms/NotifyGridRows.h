@@ -1,12 +1,11 @@
 #pragma once
 
+#include "service/PackedTexts.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <array>
-#include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 // The rows of the notification list: four text cells each under a title row. A poll can bring
 // hundreds of thousands of notifications, so the cells' texts sit in one block as the service
@@ -31,6 +30,5 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::string text_;
-    std::vector<std::uint32_t> ends_; // where each cell ends in text_, row after row
+    Projectapi::PackedTexts cells_; // row after row
 };

@@ -65,6 +65,16 @@ public:
     virtual std::string LastFailure() const { return {}; }
 };
 
+// Opens `key` for writing, creating it when it is missing. A refusal throws StoreError naming
+// the key and the store's reason, so that nothing after it acts as if its writes were done.
+inline void OpenKeyForWriting(SettingsStore& store, const std::string& key) {
+    if (store.OpenKey(key, true))
+        return;
+    const std::string reason = store.LastFailure();
+    throw StoreError("Failed to open key \"" + key + "\"" +
+                     (reason.empty() ? std::string() : " (" + reason + ")"));
+}
+
 // Opens this platform's per-user store: the registry on Windows; on Linux the JSON
 // document $XDG_CONFIG_HOME/Brevant/Taskvale.json. The autostart entry has an interface of
 // its own (Autostart.h).

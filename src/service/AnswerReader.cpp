@@ -1,5 +1,6 @@
 #include "AnswerReader.h"
 
+#include "AsciiText.h"
 #include "RequestBounds.h"
 #include "ServiceError.h"
 
@@ -50,11 +51,6 @@ std::string Trimmed(std::string_view text) {
         return {};
     const auto last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 std::string Upper(std::string text) {
@@ -133,11 +129,11 @@ void AnswerReader::ParseHeader(const std::string& line) {
     const auto colon = line.find(':');
     if (colon == std::string::npos)
         return;
-    const std::string name = Lower(Trimmed(std::string_view(line).substr(0, colon)));
+    const std::string name = AsciiLower(Trimmed(std::string_view(line).substr(0, colon)));
     const std::string value = Trimmed(std::string_view(line).substr(colon + 1));
     if (name == "transfer-encoding") {
         const auto lastComma = value.rfind(',');
-        const std::string lastCoding = Lower(
+        const std::string lastCoding = AsciiLower(
             Trimmed(lastComma == std::string::npos ? value : std::string_view(value).substr(lastComma + 1)));
         chunked_ = lastCoding == "chunked";
         // A coding other than chunked leaves the end of the stream as the only frame.

@@ -1,17 +1,13 @@
 #include "InternetOptionsRules.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace Projectapi::InternetOptions {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::vector<std::string> Entries(const std::string& list, const char* separators) {
     std::vector<std::string> entries;
@@ -59,7 +55,7 @@ std::string HttpsProxyFromList(const std::string& list) {
                 plain = entry;
             continue;
         }
-        const std::string scheme = Lower(entry.substr(0, equals));
+        const std::string scheme = AsciiLower(entry.substr(0, equals));
         const std::string address = entry.substr(equals + 1);
         if (scheme == "https" && https.empty())
             https = address;
@@ -76,10 +72,10 @@ std::string HttpsProxyFromList(const std::string& list) {
 }
 
 bool BypassListExempts(const std::string& bypass, const std::string& host, unsigned short port) {
-    const std::string name = Lower(host);
+    const std::string name = AsciiLower(host);
     const std::string nameAndPort = name + ":" + std::to_string(port);
     for (std::string entry : Entries(bypass, ";, \t\r\n")) {
-        entry = Lower(entry);
+        entry = AsciiLower(entry);
         if (entry == "<local>") {
             if (name.find('.') == std::string::npos && name.find(':') == std::string::npos)
                 return true;

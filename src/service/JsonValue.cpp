@@ -1,5 +1,6 @@
 #include "JsonValue.h"
 
+#include "AsciiText.h"
 #include "ServiceError.h"
 #include "Utf8Text.h"
 
@@ -43,6 +44,9 @@ struct CheckOnly {
     bool on_comment(sv, ec&) { return true; }
 };
 
+// How much of a text that is not JSON the error report shows.
+constexpr std::size_t kShownBeginning = 24;
+
 std::string Where(std::string_view text, std::size_t at) {
     if (at >= text.size())
         return "at the end of the text, after byte " + std::to_string(text.size());
@@ -56,15 +60,6 @@ std::string Where(std::string_view text, std::size_t at) {
 std::string Hex(unsigned char byte) {
     static constexpr char digits[] = "0123456789ABCDEF";
     return {digits[byte >> 4], digits[byte & 0x0F]};
-}
-
-// Printable ASCII only, so that the message box shows what came and nothing that could pass
-// for the program's own words.
-std::string Shown(std::string_view text) {
-    std::string shown;
-    for (unsigned char c : text.substr(0, 24))
-        shown += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    return text.size() > 24 ? shown + "..." : shown;
 }
 
 // A refused text, said so that whoever reads the error report learns what came instead of JSON:
@@ -86,7 +81,7 @@ std::string Shown(std::string_view text) {
     else if (const auto bad = FirstNonUtf8(text); bad != std::string_view::npos)
         message = "Not UTF-8: byte 0x" + Hex(static_cast<unsigned char>(text[bad])) + " " + Where(text, bad);
     else if (std::string_view("{[\"-0123456789tfn").find(text[first]) == std::string_view::npos)
-        message = "Not JSON: the text begins with \"" + Shown(text.substr(first)) + "\"";
+        message = "Not JSON: the text begins with \"" + Printable(text.substr(first), kShownBeginning) + "\"";
     else
         message = ec.message() + " " + Where(text, at);
     throw ServiceError("EJSONParser", message);

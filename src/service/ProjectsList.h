@@ -1,12 +1,12 @@
 #pragma once
 
+#include "PackedTexts.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace Projectapi {
 
@@ -23,10 +23,10 @@ public:
     void Reserve(std::size_t companies, std::size_t textBytes);
     void Add(std::string_view id, std::string_view name);
 
-    std::size_t size() const { return ends_.size() / 2; }
-    bool empty() const { return ends_.empty(); }
-    std::string_view Id(std::size_t index) const { return Text(2 * index); }
-    std::string_view Name(std::size_t index) const { return Text(2 * index + 1); }
+    std::size_t size() const { return texts_.size() / 2; }
+    bool empty() const { return texts_.empty(); }
+    std::string_view Id(std::size_t index) const { return texts_[2 * index]; }
+    std::string_view Name(std::size_t index) const { return texts_[2 * index + 1]; }
     Company operator[](std::size_t index) const { return {Id(index), Name(index)}; }
 
     class Iterator {
@@ -49,13 +49,7 @@ public:
     bool operator==(const ProjectsList& other) const = default;
 
 private:
-    std::string_view Text(std::size_t at) const {
-        const std::size_t from = at == 0 ? 0 : ends_[at - 1];
-        return std::string_view(text_).substr(from, ends_[at] - from);
-    }
-
-    std::string text_;
-    std::vector<std::uint32_t> ends_; // where each id and each name ends in text_
+    PackedTexts texts_; // each company's id, then its name
 };
 
 } // namespace Projectapi

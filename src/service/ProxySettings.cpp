@@ -1,5 +1,6 @@
 #include "ProxySettings.h"
 
+#include "AsciiText.h"
 #include "ServiceError.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -16,11 +17,6 @@ namespace Projectapi {
 namespace {
 
 namespace ip = boost::asio::ip;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -90,7 +86,7 @@ bool IsHostName(const std::string& host) {
 }
 
 std::string NormalisedName(std::string name) {
-    name = Lower(std::move(name));
+    name = AsciiLower(std::move(name));
     while (!name.empty() && name.back() == '.')
         name.pop_back();
     return name;
@@ -148,7 +144,8 @@ std::string ProxyServer::HostAndPort() const {
 ProxyServer ParseProxyAddress(const std::string& given, const std::string& origin) {
     const std::string address = Trimmed(given);
     const auto schemeEnd = address.find("://");
-    const std::string scheme = schemeEnd == std::string::npos ? "http" : Lower(address.substr(0, schemeEnd));
+    const std::string scheme =
+        schemeEnd == std::string::npos ? "http" : AsciiLower(address.substr(0, schemeEnd));
     const std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
     const std::string authority =
         address.substr(authorityStart, address.find_first_of("/?#", authorityStart) - authorityStart);

@@ -1,9 +1,10 @@
 #include "ProxyTunnel.h"
 
+#include "AsciiText.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -18,21 +19,6 @@ std::string Base64(const std::string& bytes) {
     const int length = EVP_EncodeBlock(encoded.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
                                        static_cast<int>(bytes.size()));
     return std::string(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length));
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-// The proxy's words go into a message box: printable ASCII only, and not too many of them.
-std::string Shown(std::string_view text) {
-    std::string shown;
-    for (unsigned char c : text.substr(0, kMaxShownStatusLine))
-        shown += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    if (text.size() > kMaxShownStatusLine)
-        shown += "...";
-    return shown;
 }
 
 std::string Named(const ProxyServer& proxy) {
@@ -71,7 +57,7 @@ Head ParseHead(std::string_view head) {
         }
         const auto colon = line.find(':');
         if (colon == std::string_view::npos ||
-            Lower(std::string(line.substr(0, colon))) != "proxy-authenticate")
+            AsciiLower(std::string(line.substr(0, colon))) != "proxy-authenticate")
             continue;
         // Each challenge begins with its scheme; a header may hold several, separated by commas,
         // and parameters (realm="...") follow a scheme after a blank.
@@ -88,7 +74,7 @@ Head ParseHead(std::string_view head) {
             const auto blank = piece.find_first_of(" \t=");
             if (blank != std::string::npos && piece[blank] == '=')
                 continue; // a parameter of the challenge before
-            parsed.offeredSchemes.push_back(Lower(piece.substr(0, blank)));
+            parsed.offeredSchemes.push_back(AsciiLower(piece.substr(0, blank)));
         }
     }
     return parsed;
@@ -120,7 +106,7 @@ void CheckAnswer(std::string_view head, const ProxyServer& proxy, const std::str
     const Head parsed = ParseHead(head);
     if (parsed.status >= 200 && parsed.status < 300)
         return;
-    const std::string said = ": \"" + Shown(parsed.statusLine) + "\"";
+    const std::string said = ": \"" + Printable(parsed.statusLine, kMaxShownStatusLine) + "\"";
     if (parsed.status == 0)
         throw ServiceError("EProxyError", Named(proxy) + " gave no valid answer to CONNECT" + said);
     std::string message;

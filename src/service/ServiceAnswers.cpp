@@ -20,10 +20,6 @@ std::string RequiredText(const boost::json::value& company, const char* name) {
 
 } // namespace
 
-std::string CheckedNotificationsAnswer(std::string answer) {
-    return CheckNotificationsAnswer(std::move(answer)).answer;
-}
-
 CheckedNotifications CheckNotificationsAnswer(std::string answer) {
     if (!Contains(answer, "data"))
         return {};

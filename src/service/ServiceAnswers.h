@@ -11,8 +11,6 @@ namespace Projectapi {
 // The notifications answer as ApiGetNotifications gives it to the poll: the text unchanged when
 // it contains "data" and its first item is non-empty, otherwise "none". Text that contains
 // "data" but is not JSON fails with kind "EJSONParser".
-std::string CheckedNotificationsAnswer(std::string answer);
-
 struct CheckedNotifications {
     std::string answer = "none";
     // The answer is "none" because its list has no element: the service has no notification for

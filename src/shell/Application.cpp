@@ -18,7 +18,7 @@
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
       autostart_(platform::CreateUserAutostart()), launcher_(platform::CreateProcessLauncher()),
-      arguments_(platform::ProgramArguments(argc, argv)) {
+      commandLine_(platform::ProgramArguments(argc, argv)) {
     setApplicationName("Taskvale-Zaza");
     // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
     // captions are the program's own; message boxes fall back to the application name.
@@ -42,7 +42,7 @@ ShellServices TaskvaleApplication::Services() {
     // Native separators: the path is stored, compared with the autostart value and handed to
     // the shell as Windows writes paths.
     services.executablePath = QDir::toNativeSeparators(applicationFilePath()).toStdString();
-    services.commandLine = platform::CommandLine(arguments_);
+    services.commandLine = commandLine_;
     // The path names the API key: it goes no further than this process, not to the
     // browser or any other program started from here.
     services.replacedExecutable = qEnvironmentVariable(platform::kReplacedExecutableVariable).toStdString();
@@ -57,12 +57,11 @@ constexpr std::chrono::seconds kWaitForReplacedCopy{30};
 
 bool TaskvaleApplication::HandedOverToRunningCopy() {
     using Lock = platform::ProgramInstance::Lock;
-    const platform::CommandLine commandLine(arguments_);
     instance_ = platform::CreateProgramInstance();
-    if (commandLine.HasOption("tevraxml"))
+    if (commandLine_.HasOption("tevraxml"))
         return false;
-    const auto wait = commandLine.HasOption("i") ? std::chrono::milliseconds(kWaitForReplacedCopy)
-                                                 : std::chrono::milliseconds(0);
+    const auto wait = commandLine_.HasOption("i") ? std::chrono::milliseconds(kWaitForReplacedCopy)
+                                                  : std::chrono::milliseconds(0);
     if (instance_->TakeLock(wait) != Lock::HeldByAnother)
         return false; // taken, or to be had by no one: this process is the tray program
     // A copy that is just ending may not answer; the lock is then free for this one.
@@ -75,8 +74,7 @@ void TaskvaleApplication::ForwardRequestsTo(StartUpController& program) {
         return;
     instance_->OnShowSettings = [&program] { program.OpenMenu(); };
     instance_->OnEndRequested = [&program] { program.MenuItemBeendenClick(); };
-    const platform::CommandLine commandLine(arguments_);
-    instance_->ListenForRequests(commandLine.HasOption("tevraxml")
+    instance_->ListenForRequests(commandLine_.HasOption("tevraxml")
                                      ? platform::ProgramInstance::Role::ImportRun
                                      : platform::ProgramInstance::Role::TrayProgram);
 }

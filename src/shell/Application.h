@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <memory>
-#include <string>
-#include <vector>
 
 class StartUpController;
 namespace platform {
@@ -42,5 +40,5 @@ private:
     std::unique_ptr<platform::Autostart> autostart_;
     std::unique_ptr<platform::ProcessLauncher> launcher_;
     std::unique_ptr<platform::ProgramInstance> instance_;
-    std::vector<std::string> arguments_;
+    platform::CommandLine commandLine_;
 };

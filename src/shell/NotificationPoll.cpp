@@ -56,6 +56,11 @@ NotificationPoll::NotificationPoll(Projectapi::ApiSession& session, platform::De
     Timer1->OnTimer = [this] { Timer1Timer(); };
 }
 
+void NotificationPoll::SetIntervalMinutes(std::int32_t minutes) {
+    IntervalMinutes = minutes;
+    Timer1->SetInterval(PollIntervalMs(minutes));
+}
+
 void NotificationPoll::SetList(TFNotyList* list) {
     list_ = list;
 }
@@ -79,27 +84,23 @@ void NotificationPoll::Timer1Timer() {
 
 void NotificationPoll::GetNotifications(const std::string& key) {
     Projectapi::NotificationsReply reply;
+    std::optional<NotificationsAnswer> read;
     try {
         reply = Projectapi::ApiGetNotifications(key);
+        SetProblem(ProblemOf(reply));
+        AnnounceRefusedKey(key, reply.status);
+        if (reply.answer != "none")
+            read.emplace(std::move(reply.answer));
     } catch (const Projectapi::ServiceError&) {
         SetProblem("Antwort des Dienstes unlesbar");
         throw;
     }
-    SetProblem(ProblemOf(reply));
-    AnnounceRefusedKey(key, reply.status);
-    if (reply.answer == "none") {
+    if (!read) {
         // The service says there is nothing: the list must not go on showing what it had. A
         // failed request says nothing about the notifications, so the rows stay then.
         if (reply.emptyList)
             list_->ClearRows();
         return;
-    }
-    std::optional<NotificationsAnswer> read;
-    try {
-        read.emplace(std::move(reply.answer));
-    } catch (const Projectapi::ServiceError&) {
-        SetProblem("Antwort des Dienstes unlesbar");
-        throw;
     }
     const NotificationsAnswer& notifications = *read;
     if (notifications.Count() == 0)

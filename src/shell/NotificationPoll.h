@@ -34,6 +34,8 @@ public:
     // The polling interval and the per-message balloons; a save changes them.
     std::int32_t IntervalMinutes = 0;
     bool ShowEveryMessage = false;
+    // A saved interval: Timer1 counts it from now on.
+    void SetIntervalMinutes(std::int32_t minutes);
 
     // The tray icon's balloon, as laid out; a poll changes only the text.
     std::string BalloonTitle = "Taskvale-Zaza";

@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::size_t kShortestUsableStoredKey = 11;
 
-// A key that cannot be opened for writing ends the save as a refused write does: nothing
-// after it may act as if the settings, the API key above all, were stored.
-void OpenForWriting(platform::SettingsStore& registry, const char* key) {
-    if (registry.OpenKey(key, true))
-        return;
-    const std::string reason = registry.LastFailure();
-    throw platform::StoreError("Failed to open key \"" + std::string(key) + "\"" +
-                               (reason.empty() ? std::string() : " (" + reason + ")"));
-}
-
 // Reads one value when it exists; its error goes to `errors` and leaves it empty.
 template <class T, class Read>
 std::optional<T> ReadIfStored(platform::SettingsStore& registry, const char* name, Read read,
@@ -105,7 +95,9 @@ bool SettingsKeeper::AutostartStarts(const std::string& executablePath) {
 
 void SettingsKeeper::Save(const SettingsToSave& settings, const std::string& targetPath) {
     std::unique_ptr<platform::SettingsStore> registry = OpenStore(StoreAccess::Write);
-    OpenForWriting(*registry, kSettingsKey);
+    // A key that cannot be opened ends the save as a refused write does: nothing after it may
+    // act as if the settings, the API key above all, were stored.
+    platform::OpenKeyForWriting(*registry, kSettingsKey);
     const std::vector<std::uint8_t> protectedKey = protection_.Protect(settings.apiKey);
     TakeNoticesOf(protection_);
     registry->WriteBinary("API-Key", protectedKey);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kTitle = "Taskvale-Zaza";
 constexpr int kTimer1AfterStoredIntervalMs = 30000;
-constexpr int kMillisecondsPerMinute = 60000;
 constexpr std::size_t kShortestImportKey = 6;
 constexpr int kLeftoverDelayMs = 20000;
 constexpr int kExitNotImported = 2;
@@ -266,8 +265,7 @@ void StartUpController::SaveSettings() {
         const SettingsToSave entered = page_->Entered();
         session_.SetApiKey(entered.apiKey);
         poll_->KeySaved(entered.apiKey);
-        poll_->IntervalMinutes = entered.interval;
-        poll_->Timer1->SetInterval(entered.interval * kMillisecondsPerMinute);
+        poll_->SetIntervalMinutes(entered.interval);
         poll_->ShowEveryMessage = entered.showEvery;
         try {
             keeper_.Save(entered, targetPath);

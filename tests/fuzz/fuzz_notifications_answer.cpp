@@ -1,7 +1,7 @@
 // The notifications answer as ApiGetNotifications checks it, and then as the poll reads it.
+#include "service/NotificationsAnswer.h"
 #include "service/ServiceAnswers.h"
 #include "service/ServiceError.h"
-#include "service/NotificationsAnswer.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string answer(reinterpret_cast<const char*>(data), size);
     try {
-        const std::string result = Projectapi::CheckedNotificationsAnswer(answer);
-        if (result != "none" && result != answer)
+        const Projectapi::CheckedNotifications checked = Projectapi::CheckNotificationsAnswer(answer);
+        const std::string& result = checked.answer;
+        if ((result != "none" && result != answer) || (checked.emptyList && result != "none"))
             __builtin_trap();
         if (result != "none") {
             const NotificationsAnswer notifications(result);

@@ -25,11 +25,7 @@ public:
 
     void Enable(const std::string& executablePath) override {
         auto registry = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Write);
-        if (!registry->OpenKey(kRunKey, true)) {
-            const std::string reason = registry->LastFailure();
-            throw StoreError("Failed to open key \"" + std::string(kRunKey) + "\"" +
-                             (reason.empty() ? std::string() : " (" + reason + ")"));
-        }
+        OpenKeyForWriting(*registry, kRunKey);
         registry->WriteString(kValueName, AutostartCommand(executablePath));
     }
 

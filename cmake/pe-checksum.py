@@ -12,14 +12,9 @@ import struct
 import sys
 
 
-def pe_checksum(data: bytes, checksum_offset: int) -> int:
-    total = 0
-    padded = data + b"\0" * (len(data) % 2)
-    for (word,) in struct.iter_unpack("<H", padded):
-        total += word
-    # The checksum field itself counts as zero.
-    (low, high) = struct.unpack_from("<HH", data, checksum_offset)
-    total -= low + high
+def pe_checksum(data: bytes) -> int:
+    """The checksum of an image whose length is even and whose checksum field holds 0."""
+    total = sum(word for (word,) in struct.iter_unpack("<H", data))
     while total >> 16:
         total = (total & 0xFFFF) + (total >> 16)
     return (total + len(data)) & 0xFFFFFFFF
@@ -38,7 +33,7 @@ def main() -> int:
     data += b"\0" * (-len(data) % 8)
     data = bytearray(data)
     struct.pack_into("<I", data, checksum_offset, 0)
-    struct.pack_into("<I", data, checksum_offset, pe_checksum(bytes(data), checksum_offset))
+    struct.pack_into("<I", data, checksum_offset, pe_checksum(bytes(data)))
     with open(path, "wb") as f:
         f.write(data)
     return 0

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -16,14 +16,15 @@ bash scripts/apt-install.sh dpkg-dev file
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # The commit's time stands for every time the build would record (file times in the
 # package, rcc's resource times), so the same commit gives the same package.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+source scripts/lib/version.bash
+SOURCE_DATE_EPOCH=$(source_date_epoch "$root")
+export SOURCE_DATE_EPOCH
 cmake -S . -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DTASKVALE_BUILD_TESTS=OFF -DTASKVALE_REPRODUCIBLE=ON \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@" >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
 
-source scripts/lib/version.bash
 version=$(program_version "$build_dir")
 rm -f "$build_dir"/taskvale-zaza_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)

@@ -22,7 +22,6 @@ instances() { wine64 "$probe" instances </dev/null 2>/dev/null | tr -d '\r'; }
 has_instance() { instances | grep -q -- " $1\$"; }
 no_instance() { [[ -z $(instances) ]]; }
 is_running() { [[ -n $(command_lines "$1") ]]; }
-not_running_exe() { ! is_running "$1"; }
 
 # --- the relocated copy: the old path, which names the key, is on no command line -----------
 relocated_copy_checks() { # the copy's file name
@@ -61,10 +60,6 @@ start_running_copy() {
     wine64 "$(windows_path "$installed/taskvale-zaza.exe")" </dev/null >>"$runs/running-copy.log" 2>&1 &
     wait_for 90 has_instance "Taskvale-Zaza"
 }
-# The program the installer started again, ended before the next scenario places its copy.
-end_restarted_program() {
-    end_program taskvale-zaza.exe
-}
 same_as_shipped() { cmp -s "$installed/taskvale-zaza.exe" "$build_dir/installer/taskvale-zaza.exe"; }
 same_as_running_copy() { cmp -s "$installed/taskvale-zaza.exe" "$runs/running-copy.exe"; }
 no_leftovers() { ! ls "$installed"/*.new "$installed"/*.old >/dev/null 2>&1; }
@@ -101,7 +96,7 @@ installer_scenarios() {
     check "the program is back in the tray" wait_for 90 has_tray_icon
     check "the update keeps the settings" has_value "$settings" API-Key
     check "the update keeps the autostart value" test "$(reg_value "$run_key" Harbolt)" = "REG_SZ $(installed_program_value)"
-    end_restarted_program
+    end_program taskvale-zaza.exe # the program the installer started again
 
     # 3. A program that does not answer (stopped, so its window cannot) is ended all the same.
     check "a tray program runs again" start_running_copy
@@ -112,7 +107,7 @@ installer_scenarios() {
     check "an update over a program that does not answer succeeds" test "$installer_status" = 0
     check "the program that did not answer was ended and replaced" same_as_shipped
     for pid in $stopped; do kill -CONT "$pid" 2>/dev/null || true; done
-    end_restarted_program
+    end_program taskvale-zaza.exe # the program the installer started again
 
     # 4. A file that cannot be written (another program holds it, as a scanner may): the
     # update ends with a message and the program stays as it was.

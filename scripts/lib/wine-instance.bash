@@ -3,12 +3,12 @@
 # ends; the settings page closed with Alt+F4 or Escape leaves the program in the tray, unsaved;
 # the upload dialog's close cancels the import run with exit status 2.
 #
-# instance_scenarios runs them with the functions and variables of wine-e2e.sh: check, wait_for,
+# instance_scenarios runs them with the functions and variables of wine-e2e.sh and of
+# wine-e2e-installer.bash (our_processes): check, wait_for,
 # has_window, no_window, has_tray_icon, click_in, end_program, not_running, reg_value, $program,
 # $settings, $version, $runs, $home, $menu_bar. A usable key must be stored.
 
-program_count() { pgrep -fc 'taskvale-zaza.exe' || true; }
-one_program() { [[ $(program_count) == 1 ]]; }
+one_program() { [[ $(our_processes taskvale-zaza.exe | wc -l) == 1 ]]; }
 ended_with() { # pid status
     local status=0
     wait "$1" || status=$?

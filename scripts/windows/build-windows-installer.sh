@@ -25,7 +25,7 @@ fi
 source "$root/scripts/lib/version.bash"
 version=$(program_version "$build_dir")
 installer=$build_dir/Taskvale-Zaza-$version-setup.exe
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+epoch=$(source_date_epoch "$root")
 
 staged=$build_dir/installer
 rm -rf "$staged"

@@ -13,7 +13,9 @@ prefix=$(bash "$root/scripts/windows/build-windows-deps.sh" | tee -a /dev/stderr
 [[ -d $prefix ]] || { echo "build-windows: no Windows libraries" >&2; exit 1; }
 
 # The commit's time stands for every time the build would record.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+source "$root/scripts/lib/version.bash"
+SOURCE_DATE_EPOCH=$(source_date_epoch "$root")
+export SOURCE_DATE_EPOCH
 cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-program.cmake" \
     -DTASKVALE_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DTASKVALE_REPRODUCIBLE=ON "$@" >/dev/null

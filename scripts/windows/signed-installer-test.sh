@@ -43,7 +43,8 @@ TASKVALE_SIGN_PKCS12=$work/signer.p12 TASKVALE_SIGN_PASSWORD_FILE=$work/password
 if grep -qF -- "$(cat "$work/password")" "$work/build.log"; then
     fail "the certificate's password showed up in the build's output"
 fi
-version=$(sed -nE 's/^project\(TaskvaleZaza VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
+source "$root/scripts/lib/version.bash"
+version=$(program_version "$build_dir")
 
 verified=0
 verify() { # file

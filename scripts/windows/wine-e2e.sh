@@ -120,7 +120,6 @@ click_in() { # title x y
 reg_value() { wine64 "$probe" value "$1" "$2" </dev/null 2>/dev/null | tr -d '\r'; }
 logged() { grep -q -- "$1" "$runs/sandbox.log"; }
 count_logged() { grep -c -- "$1" "$runs/sandbox.log" || true; }
-program_running() { pgrep -f "$1" >/dev/null; }
 end_program() {
     wine64 taskkill /F /IM "$1" </dev/null >/dev/null 2>&1 || true
     wait_for 20 bash -c "! pgrep -f '$1' >/dev/null" || true

@@ -7,6 +7,7 @@
 #include "forms/uNotyList.h"
 #include "service/ApiSession.h"
 #include "shell/uTrayIcon.h"
+#include "support/Accessibility.h"
 #include "support/RecordingDesktop.h"
 #include "taskvale-version.h"
 
@@ -25,13 +26,8 @@ constexpr const char* kPython = "/usr/bin/python3";
 // Each control that the keyboard reaches, in the tree's order, but the cells of tables and
 // lists: "name<TAB>label".
 void Walk(QAccessibleInterface* accessible, std::vector<std::string>& lines) {
-    if (accessible->state().focusable) {
-        std::string label;
-        const auto labels = accessible->relations(QAccessible::Label);
-        if (!labels.isEmpty())
-            label = labels.first().first->text(QAccessible::Name).toStdString();
-        lines.push_back(accessible->text(QAccessible::Name).toStdString() + "\t" + label);
-    }
+    if (accessible->state().focusable)
+        lines.push_back(accessible->text(QAccessible::Name).toStdString() + "\t" + LabelledBy(accessible));
     const QAccessible::Role role = accessible->role();
     if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree)
         return;

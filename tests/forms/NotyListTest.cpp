@@ -1,6 +1,5 @@
 #include "forms/uNotyList.h"
 #include "service/ApiSession.h"
-#include "service/Projectapi.h"
 #include "support/ButtonKeys.h"
 #include "support/Controls.h"
 #include "support/RecordingDesktop.h"

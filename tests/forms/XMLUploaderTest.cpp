@@ -1,7 +1,6 @@
 #include "forms/XMLUploader.h"
 #include "platform/Timer.h"
 #include "service/ApiSession.h"
-#include "service/Projectapi.h"
 #include "support/ButtonKeys.h"
 #include "support/Controls.h"
 #include "support/RecordingDesktop.h"

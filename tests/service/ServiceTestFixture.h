@@ -2,6 +2,7 @@
 
 #include "service/HttpsClient.h"
 #include "service/Projectapi.h"
+#include "support/ProxyEnvironment.h"
 #include "support/TlsTestServer.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,6 @@ protected:
         Projectapi::SetRequestBoundsForTesting({});
         unsetenv("TASKVALE_SERVICE_URL");
         std::filesystem::remove_all(folder);
-    }
-
-    // A proxy of the machine's own environment would stand between the tests and their server.
-    static void ClearProxyVariables() {
-        for (const char* name :
-             {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
-            unsetenv(name);
     }
 
     static void UseService(const std::string& baseAddress) {

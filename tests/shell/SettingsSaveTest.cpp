@@ -89,17 +89,16 @@ TEST_F(Save, EmptyKeyIsStoredAndPassedOverAtTheNextStart) {
 }
 
 TEST_F(Save, AutostartEntryIsWrittenWhenCheckedAndRemovedWhenNot) {
-    const auto autostartExists = [this] { return autostart->Exists(); };
     auto program = Start();
     Box(*program, "CheckBox2")->setChecked(true);
     program->FormTrayIcon().Menu1ItemHideClick();
-    ASSERT_TRUE(autostartExists());
+    ASSERT_TRUE(autostart->Exists());
     EXPECT_TRUE(autostart->Starts(executablePath));
     Box(*program, "CheckBox2")->setChecked(false);
     program->FormTrayIcon().Menu1ItemHideClick();
-    EXPECT_FALSE(autostartExists());
+    EXPECT_FALSE(autostart->Exists());
     program->FormTrayIcon().Menu1ItemHideClick();
-    EXPECT_FALSE(autostartExists());
+    EXPECT_FALSE(autostart->Exists());
     EXPECT_TRUE(desktop.errorReports.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "shell/TrayIcon.h"
 #include "shell/uTrayIcon.h"
 #include "support/Controls.h"
+#include "support/ProxyEnvironment.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
 #include "taskvale-version.h"
@@ -31,9 +32,7 @@ public: // table-driven cases arrange the fixture from outside it
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        // The machine's own proxy stays out of the requests to the local test server.
-        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
+        ClearProxyVariables();
         executablePath = (home / "Programme" / "taskvale-zaza").string();
         WriteFile(executablePath, "program");
         protection = platform::CreateUserDataProtection();

@@ -45,13 +45,15 @@ inline std::string AccessibleText(QObject* object, QAccessible::Text text = QAcc
 }
 
 // The text of the label that names the control for assistive technology, or empty.
-inline std::string LabelledBy(QWidget* control) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+inline std::string LabelledBy(QAccessibleInterface* accessible) {
     if (!accessible)
         return {};
     for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
         return other->text(QAccessible::Name).toStdString();
     return {};
+}
+inline std::string LabelledBy(QWidget* control) {
+    return LabelledBy(QAccessible::queryAccessibleInterface(control));
 }
 
 // Every widget of the window that the keyboard can reach, with an empty accessible name.

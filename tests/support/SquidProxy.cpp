@@ -1,5 +1,7 @@
 #include "SquidProxy.h"
 
+#include "TempFolder.h"
+
 #include <boost/asio/ip/tcp.hpp>
 
 #include <crypt.h>
@@ -40,13 +42,6 @@ bool Accepts(unsigned short port) {
     boost::system::error_code ec;
     socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
     return !ec;
-}
-
-std::string Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Squid drops root for the user "proxy", who must then read the password file and write the
@@ -118,7 +113,7 @@ SquidProxy::SquidProxy(unsigned short servicePort, Login login, std::vector<User
             return;
         }
     }
-    const std::string log = Read(folder_ + "/cache.log");
+    const std::string log = ReadFile(folder_ + "/cache.log");
     std::filesystem::remove_all(folder_);
     throw std::runtime_error("SquidProxy: squid did not start; its log:\n" + log);
 }
@@ -197,7 +192,7 @@ std::string SquidProxy::Address() const {
 }
 
 std::string SquidProxy::AccessLog() const {
-    return Read(folder_ + "/access.log");
+    return ReadFile(folder_ + "/access.log");
 }
 
 std::string SquidProxy::AwaitLogged(const std::string& text, std::size_t times,

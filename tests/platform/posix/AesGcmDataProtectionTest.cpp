@@ -1,5 +1,6 @@
 #include "platform/DataProtection.h"
 #include "platform/TestUserProfile.h"
+#include "platform/posix/FileMode.h"
 #include "support/FifoUnblocker.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 class AesGcmDataProtection : public testing::Test {
 protected:

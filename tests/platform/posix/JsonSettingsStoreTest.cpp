@@ -2,6 +2,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/StoreErrorOf.h"
 #include "platform/TestUserProfile.h"
+#include "platform/posix/FileMode.h"
 
 #include <boost/json.hpp>
 #include <fcntl.h>
@@ -22,12 +23,6 @@ using platform::RootKey;
 using platform::StoreAccess;
 
 const std::string kSettingsKey = "\\Software\\Brevant\\Taskvale";
-
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 std::vector<std::string> NamesIn(const fs::path& folder) {
     std::vector<std::string> names;

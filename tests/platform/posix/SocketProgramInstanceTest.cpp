@@ -1,6 +1,7 @@
 #include "platform/InstanceHelperProcess.h"
 #include "platform/ProgramInstance.h"
 #include "platform/TestUserProfile.h"
+#include "platform/posix/FileMode.h"
 #include "platform/posix/InstanceFolder.h"
 
 #include <grp.h>
@@ -24,12 +25,6 @@ using platform::ProgramInstance;
 uid_t NobodyUid() {
     const passwd* nobody = getpwnam("nobody");
     return nobody ? nobody->pw_uid : 65534;
-}
-
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    lstat(path.c_str(), &info);
-    return info.st_mode & 07777;
 }
 
 sockaddr_un AddressOf(const fs::path& path) {

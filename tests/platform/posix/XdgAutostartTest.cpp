@@ -1,6 +1,7 @@
 #include "platform/Autostart.h"
 #include "platform/SettingsStore.h"
 #include "platform/TestUserProfile.h"
+#include "platform/posix/FileMode.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,9 +27,7 @@ TEST_F(XdgAutostart, EntryIsADesktopFileForTheUserOnly) {
               "Name=Taskvale-Zaza\n"
               "Exec=\"/opt/Task vale/\\\\\"q\\\\\" \\\\$H \\\\`x\\\\` \\\\\\\\b 50%%.bin\"\n"
               "X-GNOME-Autostart-enabled=true\n");
-    struct stat info {};
-    ASSERT_EQ(stat(entry.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(ModeOf(entry), 0600u);
     EXPECT_FALSE(fs::exists(profile.Folder() / "config" / "Brevant")) << "the settings store is not touched";
 }
 

@@ -4,12 +4,11 @@
 // the reading added, in bytes.
 //   answer_memory_client KEY
 // The service that TASKVALE_SERVICE_URL names answers a small warm-up request first.
-#include "support/ProcessMemory.h"
 #include "service/NotificationsAnswer.h"
 #include "service/Projectapi.h"
+#include "support/ProcessMemory.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -20,8 +19,7 @@ int main(int argc, char** argv) {
     }
     // Libraries, TLS and the allocator are warm; the peak is then reset to what is resident now.
     Projectapi::ApiGetNotifications(argv[1]);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long long before = StatusBytes("VmRSS");
+    const long long before = ResetPeak();
 
     std::string answer = Projectapi::ApiGetNotifications(argv[1]).answer;
     const std::size_t bodyBytes = answer.size();
@@ -32,7 +30,6 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < notifications.Count(); ++i)
         textBytes += notifications.At(i).displayText.size();
 
-    const long long peak = StatusBytes("VmHWM");
-    std::printf("%zu %lld %zu %zu\n", bodyBytes, peak - before, notifications.Count(), textBytes);
+    std::printf("%zu %lld %zu %zu\n", bodyBytes, PeakGrowthSince(before), notifications.Count(), textBytes);
     return 0;
 }

@@ -5,20 +5,19 @@
 // was busy.
 //   list_memory_client companies|notifications KEY
 // The service that TASKVALE_SERVICE_URL names answers a small warm-up request first.
-#include "support/ProcessMemory.h"
 #include "forms/XMLUploader.h"
 #include "forms/uNotyList.h"
 #include "service/ApiSession.h"
 #include "service/Projectapi.h"
 #include "shell/NotificationPoll.h"
 #include "support/Controls.h"
+#include "support/ProcessMemory.h"
 #include "support/RecordingDesktop.h"
 
 #include <QApplication>
 #include <QTableView>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -51,8 +50,7 @@ int main(int argc, char** argv) {
     long long before = 0;
     const auto measureFrom = [&] {
         QApplication::processEvents();
-        std::ofstream("/proc/self/clear_refs") << "5";
-        before = StatusBytes("VmRSS");
+        before = ResetPeak();
     };
     if (mode == "companies") {
         TFormXMLUpload dialog(desktop, session);
@@ -80,6 +78,6 @@ int main(int argc, char** argv) {
                      (desktop.messages.empty() ? desktop.errorReports : desktop.messages).front().c_str());
         return 1;
     }
-    std::printf("%d %lld %.0f\n", rows, StatusBytes("VmHWM") - before, busyMs);
+    std::printf("%d %lld %.0f\n", rows, PeakGrowthSince(before), busyMs);
     return 0;
 }

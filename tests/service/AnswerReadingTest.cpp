@@ -5,7 +5,6 @@
 #include "service/JsonValue.h"
 #include "support/ProcessMemory.h"
 
-#include <fstream>
 #include <sstream>
 
 using namespace Projectapi;
@@ -116,10 +115,9 @@ TEST_F(ServiceTest, LargeAnswersTakeAboutTheirSizeInMemory) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Respond(std::move(c.raw));
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long long before = StatusBytes("VmRSS");
+        const long long before = ResetPeak();
         const std::string answer = HttpsClient(server.BaseAddress()).Post("/api/v1/company");
-        const long long added = StatusBytes("VmHWM") - before;
+        const long long added = PeakGrowthSince(before);
         EXPECT_EQ(answer.size(), body.size());
         EXPECT_LT(static_cast<double>(added), 1.3 * static_cast<double>(body.size()))
             << "peak resident memory grew by " << added << " bytes";

@@ -222,10 +222,9 @@ TEST_F(ServiceTest, LargeUploadStreamsThroughTheProxy) {
     server.KeepBodies(false);
     server.Respond(Answer("201 Created", R"({"company_id":3,"links":{"web":{"self":"https://x/p/9"}}})"));
 
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long long before = StatusBytes("VmRSS");
+    const long long before = ResetPeak();
     EXPECT_EQ(ApiUploadFile(kKey, "3", path), "https://x/p/9");
-    const long long added = StatusBytes("VmHWM") - before;
+    const long long added = PeakGrowthSince(before);
 
     EXPECT_TRUE(shown.empty());
     EXPECT_GT(server.BodyBytes(), kFileBytes);

@@ -2,6 +2,7 @@
 
 #include "service/HttpsClient.h"
 #include "service/Projectapi.h"
+#include "support/ProcessMemory.h"
 #include "support/ProxyEnvironment.h"
 #include "support/TlsTestServer.h"
 
@@ -71,21 +72,6 @@ protected:
     std::vector<std::string> shown;
     std::filesystem::path folder;
 };
-
-// AddressSanitizer keeps freed memory in quarantine and shadows what is used, so resident memory
-// there measures its allocator, not the program's reading and sending.
-#if defined(__SANITIZE_ADDRESS__)
-#define TASKVALE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TASKVALE_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef TASKVALE_ADDRESS_SANITIZER
-inline constexpr bool kResidentMemoryMeasurable = false;
-#else
-inline constexpr bool kResidentMemoryMeasurable = true;
-#endif
 
 inline std::string Answer(const std::string& statusLine, const std::string& body) {
     return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +

@@ -1,6 +1,6 @@
 #include "shell/Application.h"
 #include "shell/StartUpController.h"
-#include "shell/uTrayIcon.h"
+#include "forms/uTrayIcon.h"
 
 int main(int argc, char* argv[]) {
     TaskvaleApplication application(argc, argv);

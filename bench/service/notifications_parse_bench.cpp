@@ -1,5 +1,5 @@
-// Checking and parsing a notifications answer with 10,000 notifications, as ApiGetNotifications
-// checks it. Prints figures only.
+// Reading a notifications answer with 10,000 notifications, as ApiGetNotifications reads it.
+// Prints figures only.
 #include "service/JsonValue.h"
 #include "service/ServiceAnswers.h"
 
@@ -27,15 +27,15 @@ int main() {
     std::vector<double> milliseconds;
     for (int round = 0; round < kRounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        const std::string checked = Projectapi::CheckNotificationsAnswer(answer).answer;
+        const auto read = Projectapi::ReadNotificationsAnswer(answer);
         const auto stop = std::chrono::steady_clock::now();
-        if (checked != answer)
+        if (!read.value || read.value->size() != kNotifications)
             return 1;
         milliseconds.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
     }
     std::sort(milliseconds.begin(), milliseconds.end());
     std::printf(
-        "notifications answer check, %d notifications (%.1f MiB), median of %d: %.2f ms (min %.2f ms)\n",
+        "notifications answer read, %d notifications (%.1f MiB), median of %d: %.2f ms (min %.2f ms)\n",
         kNotifications, answer.size() / (1024.0 * 1024.0), kRounds, milliseconds[kRounds / 2],
         milliseconds.front());
 }

@@ -9,16 +9,21 @@
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    std::string result = "none";
+    Projectapi::ApiSession session;
+    if (argc > 2)
+        session.SetApiKey(argv[2]);
     if (mode == "notifications" && argc == 3) {
-        result = Projectapi::ApiGetNotifications(argv[2]).answer;
-    } else if (mode == "upload" && argc == 5) {
-        Projectapi::UploadReply reply = Projectapi::ApiUploadFile(argv[2], argv[3], argv[4]);
-        if (reply.message)
-            std::cerr << *reply.message << '\n';
-        result = reply.link;
-    } else {
-        std::cerr << "usage: service_bench_client notifications KEY | upload KEY COMPANY FILE\n";
+        const auto reply = Projectapi::ApiGetNotifications(session);
+        return reply.value && !reply.value->empty() ? 0 : 1;
     }
-    return result == "none" ? 1 : 0;
+    if (mode == "upload" && argc == 5) {
+        const auto reply = Projectapi::ApiUploadFile(session, argv[3], argv[4]);
+        if (reply.failure)
+            std::cerr << reply.failure->ErrorReport() << '\n';
+        if (reply.value.notice)
+            std::cerr << *reply.value.notice << '\n';
+        return reply.value.projectAddress ? 0 : 1;
+    }
+    std::cerr << "usage: service_bench_client notifications KEY | upload KEY COMPANY FILE\n";
+    return 1;
 }

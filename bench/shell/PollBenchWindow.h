@@ -7,7 +7,7 @@
 #include "service/ApiSession.h"
 #include "shell/NotificationPoll.h"
 #include "shell/StartUpController.h"
-#include "shell/uTrayIcon.h"
+#include "forms/uTrayIcon.h"
 #include "support/Controls.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"

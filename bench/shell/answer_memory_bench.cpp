@@ -33,7 +33,7 @@ std::string BodyOfAbout(std::size_t bytes) {
     return NotificationsBody(static_cast<int>(bytes / perNotification));
 }
 
-void Measure(const char* name, const std::string& rawAnswer) {
+void Measure(const char* name, std::size_t body, const std::string& rawAnswer) {
     TlsTestServer server;
     server.KeepBodies(false);
     server.Respond(Answer200(NotificationsBody(1)));
@@ -42,12 +42,11 @@ void Measure(const char* name, const std::string& rawAnswer) {
 
     const std::string command = std::string(ANSWER_MEMORY_CLIENT) + " " + kKey;
     FILE* client = popen(command.c_str(), "r");
-    unsigned long long body = 0, notifications = 0, text = 0;
+    unsigned long long notifications = 0, text = 0;
     long long peak = 0;
-    const int read =
-        client ? std::fscanf(client, "%llu %lld %llu %llu", &body, &peak, &notifications, &text) : 0;
+    const int read = client ? std::fscanf(client, "%lld %llu %llu", &peak, &notifications, &text) : 0;
     const int status = client ? pclose(client) : -1;
-    if (read != 4 || status != 0) {
+    if (read != 3 || status != 0) {
         std::printf("  %-34s failed (exit %d)\n", name, status);
         return;
     }
@@ -60,15 +59,15 @@ void Measure(const char* name, const std::string& rawAnswer) {
 int main() {
     std::printf("peak resident memory of a poll's reading of its answer (request and every notification):\n");
     const std::string tenThousand = NotificationsBody(10'000);
-    Measure("10,000 notifications", Answer200(tenThousand));
+    Measure("10,000 notifications", tenThousand.size(), Answer200(tenThousand));
     // 30 MiB near the bound, and 17 MiB just past the step where a body that doubled its room
     // would hold its old 16 MiB and the new 32 MiB at once.
     for (const std::size_t mib : {30, 17}) {
         const std::string body = BodyOfAbout(mib * 1024 * 1024);
         const std::string size = std::to_string(mib) + " MiB, ";
-        Measure((size + "Content-Length").c_str(), Answer200(body));
-        Measure((size + "chunked").c_str(), Chunked(body));
-        Measure((size + "until the server closes").c_str(),
+        Measure((size + "Content-Length").c_str(), body.size(), Answer200(body));
+        Measure((size + "chunked").c_str(), body.size(), Chunked(body));
+        Measure((size + "until the server closes").c_str(), body.size(),
                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + body);
     }
     return 0;

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     session.SetApiKey(argv[2]);
     // Libraries, TLS, fonts and the allocator are warm; the peak is then reset to what is
     // resident now.
-    Projectapi::ApiGetNotifications(argv[2]);
+    Projectapi::ApiGetNotifications(session);
 
     int rows = 0;
     double busyMs = 0;
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         TFNotyList list(nullptr, desktop, session, {});
         list.show();
         NotificationPoll poll(session, desktop, [](const Balloon&) {});
-        poll.SetList(&list);
+        QObject::connect(&poll, &NotificationPoll::NotificationsRead, &list, &TFNotyList::ShowNotifications);
+        poll.SetListReady();
         measureFrom();
         busyMs = Milliseconds([&] {
             poll.Timer1Timer();

@@ -3,7 +3,7 @@
 #include "PollBenchWindow.h"
 
 #include "forms/uNotyList.h"
-#include "service/NotificationsAnswer.h"
+#include "service/ServiceAnswers.h"
 #include "service/Projectapi.h"
 #include "support/TlsTestServer.h"
 
@@ -46,16 +46,9 @@ int main(int argc, char** argv) {
     PollBenchWindow window("BenchKey0123456789");
     std::vector<double> request, reading, poll;
     for (int round = 0; round < kRounds; ++round) {
-        std::string answer;
-        request.push_back(Milliseconds(
-            [&] { answer = Projectapi::ApiGetNotifications(window.program->Session().ApiKey()).answer; }));
-        reading.push_back(Milliseconds([&] {
-            const NotificationsAnswer notifications(answer);
-            for (std::size_t i = 0; i < notifications.Count(); ++i)
-                (void)notifications.At(i);
-        }));
-        poll.push_back(Milliseconds(
-            [&] { window.program->Poll().GetNotifications(window.program->Session().ApiKey()); }));
+        request.push_back(Milliseconds([&] { (void)Projectapi::ApiGetNotifications(window.program->Session()); }));
+        reading.push_back(Milliseconds([&] { (void)Projectapi::ReadNotificationsAnswer(body); }));
+        poll.push_back(Milliseconds([&] { window.program->Poll().GetNotifications(); }));
         QCoreApplication::processEvents();
         if (DataRows(*Find<QAbstractItemView>(*window.program->NotifyList(), "NotifyGrid")) !=
             kNotifications) {
@@ -68,8 +61,8 @@ int main(int argc, char** argv) {
     const double pollMs = Median(poll);
     std::printf("poll of %d notifications (%.1f MiB answer), median of %d rounds:\n", kNotifications,
                 body.size() / 1048576.0, kRounds);
-    std::printf("  request alone (ApiGetNotifications)     %8.1f ms\n", requestMs);
-    std::printf("  reading the answer alone                %8.1f ms\n", Median(reading));
+    std::printf("  request, answer read (ApiGetNotifications) %5.1f ms\n", requestMs);
+    std::printf("  of which reading the answer             %8.1f ms\n", Median(reading));
     std::printf("  whole poll, request to filled list      %8.1f ms\n", pollMs);
     std::printf("  the poll adds to the request            %8.1f ms (%.0f%%)\n", pollMs - requestMs,
                 100.0 * (pollMs - requestMs) / requestMs);

@@ -40,12 +40,29 @@ qt_options=(
     -no-feature-printsupport -no-feature-testlib
     # Debian's tarball leaves out the Wacom tablet sources.
     -no-feature-tabletevent
+    # What the program's windows never use: less to compile on a cold machine.
+    -no-feature-graphicsview -no-feature-graphicseffect -no-feature-mdiarea
+    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-dial -no-feature-lcdnumber
+    -no-feature-fontcombobox -no-feature-fontdialog -no-feature-colordialog -no-feature-wizard
+    -no-feature-columnview -no-feature-datawidgetmapper -no-feature-syntaxhighlighter
+    -no-feature-splashscreen -no-feature-keysequenceedit -no-feature-commandlinkbutton
+    -no-feature-toolbox -no-feature-undoview -no-feature-pdf -no-feature-movie
+    -no-feature-direct2d
 )
-openssl_options=(mingw64 no-shared no-tests --cross-compile-prefix=x86_64-w64-mingw32- --libdir=lib)
+# No engines or provider modules are loaded at run time; everything the program uses is
+# built in.
+openssl_options=(mingw64 no-shared no-tests no-module no-engine
+    --cross-compile-prefix=x86_64-w64-mingw32- --libdir=lib)
+# OpenSSL still compiles in a folder for engines and one for modules, taken from the prefix
+# unless set: a prefix on this machine would name a folder like C:\var\cache\..., which any
+# Windows user may create. They go beside the configuration folder, which only
+# administrators can write.
+openssl_make_dirs=("ENGINESDIR=$openssl_dir/engines-3" "MODULESDIR=$openssl_dir/ossl-modules")
 
-recipe_revision=1
+recipe_revision=2
 recipe=$(
-    echo "revision $recipe_revision" "${qt_options[@]}" "${openssl_options[@]}" "$openssl_dir"
+    echo "revision $recipe_revision" "${qt_options[@]}" "${openssl_options[@]}" "$openssl_dir" \
+        "${openssl_make_dirs[@]}"
     cat "$toolchain"
     echo "qt6-base $qt_version gcc $compiler_version"
 )
@@ -123,7 +140,7 @@ if [[ ! -f $cache/openssl.done ]]; then
         cd "$work"/openssl-*/
         {
             ./Configure "${openssl_options[@]}" --prefix="$prefix" --openssldir="$openssl_dir" &&
-                make -j"$jobs" && make install_sw
+                make -j"$jobs" "${openssl_make_dirs[@]}" && make install_sw
         } >build.log 2>&1 || { tail -40 build.log; exit 1; }
     )
     touch "$cache/openssl.done"

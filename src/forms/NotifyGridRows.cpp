@@ -1,41 +1,69 @@
 #include "forms/NotifyGridRows.h"
 
+#include "service/NotificationText.h"
+
 namespace {
-const char* const kTitles[] = {"Datum", "Nachricht", "URL", "ID"};
-}
 
-void NotifyGridRows::Clear() {
-    if (cells_.empty())
-        return;
-    beginResetModel();
-    // The room goes too: the next poll may bring far fewer notifications.
-    cells_ = {};
-    endResetModel();
-}
+constexpr int kColumns = 4;
 
-void NotifyGridRows::Append(const Row& row) {
-    const int at = rowCount();
-    beginInsertRows({}, at, at);
-    for (const std::string_view cell : row)
-        cells_.Add(cell);
-    endInsertRows();
-}
-
-std::string_view NotifyGridRows::Text(int row, int column) const {
-    return cells_[static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)];
-}
-
-QString NotifyGridRows::Cell(int row, int column) const {
-    const std::string_view text = Text(row, column);
+QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+} // namespace
+
+void NotifyGridRows::Show(const Projectapi::NotificationList& notifications) {
+    beginResetModel();
+    notifications_ = notifications;
+    endResetModel();
+}
+
+void NotifyGridRows::Clear() {
+    if (notifications_.empty())
+        return;
+    beginResetModel();
+    // The room goes too: the next poll may bring far fewer notifications.
+    notifications_ = {};
+    endResetModel();
+}
+
+void NotifyGridRows::Append(const Projectapi::NotificationList::Notification& notification) {
+    const int at = rowCount();
+    beginInsertRows({}, at, at);
+    notifications_.Add(notification);
+    endInsertRows();
+}
+
+std::string_view NotifyGridRows::Link(int row) const {
+    return notifications_[static_cast<std::size_t>(row)].link;
+}
+
+std::string_view NotifyGridRows::Id(int row) const {
+    return notifications_[static_cast<std::size_t>(row)].id;
+}
+
+QString NotifyGridRows::Cell(int row, int column) const {
+    const auto notification = notifications_[static_cast<std::size_t>(row)];
+    switch (column) {
+    case kDatum:
+        return Text(Projectapi::ShownDate(notification.updatedAt));
+    case kNachricht:
+        return Text(Projectapi::StripBold(notification.displayText));
+    case kUrl:
+        return Text(notification.link);
+    case kId:
+        return Text(notification.id);
+    default:
+        return {};
+    }
+}
+
 int NotifyGridRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(cells_.size() / kColumns);
+    return parent.isValid() ? 0 : static_cast<int>(notifications_.size());
 }
 
 int NotifyGridRows::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(std::size(kTitles));
+    return parent.isValid() ? 0 : kColumns;
 }
 
 QVariant NotifyGridRows::data(const QModelIndex& index, int role) const {
@@ -45,10 +73,20 @@ QVariant NotifyGridRows::data(const QModelIndex& index, int role) const {
 }
 
 QVariant NotifyGridRows::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < static_cast<int>(std::size(kTitles)))
-        return QString(kTitles[section]);
-    return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case kDatum:
+        return tr("Datum");
+    case kNachricht:
+        return tr("Nachricht");
+    case kUrl:
+        return tr("URL");
+    case kId:
+        return tr("ID");
+    default:
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
 }
 
 Qt::ItemFlags NotifyGridRows::flags(const QModelIndex& index) const {

@@ -1,26 +1,30 @@
 #pragma once
 
-#include "service/PackedTexts.h"
+#include "service/NotificationList.h"
 
 #include <QAbstractTableModel>
 #include <QString>
-#include <array>
 #include <string_view>
 
-// The rows of the notification list: four text cells each under a title row. A poll can bring
-// hundreds of thousands of notifications, so the cells' texts sit in one block as the service
-// sent them, and a cell becomes text for the screen only when the grid draws it.
+// The rows of the notification list under a title row: the time stamp cut to the minute, the
+// display text without its bold tags, the link and the id. A poll can bring hundreds of
+// thousands of notifications, so they stay as the service sent them, and a cell becomes text for
+// the screen only when the grid draws it.
 class NotifyGridRows : public QAbstractTableModel {
+    Q_OBJECT
+
 public:
-    static constexpr int kColumns = 4;
-    using Row = std::array<std::string_view, kColumns>;
+    enum Column { kDatum = 0, kNachricht = 1, kUrl = 2, kId = 3 };
 
     explicit NotifyGridRows(QObject* parent) : QAbstractTableModel(parent) {}
 
+    void Show(const Projectapi::NotificationList& notifications);
     void Clear();
-    void Append(const Row& row);
-    // A cell's text as the service sent it, and as the grid shows it.
-    std::string_view Text(int row, int column) const;
+    void Append(const Projectapi::NotificationList::Notification& notification);
+
+    // The link and the id of a row, as the service sent them.
+    std::string_view Link(int row) const;
+    std::string_view Id(int row) const;
     QString Cell(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -30,5 +34,5 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    Projectapi::PackedTexts cells_; // row after row
+    Projectapi::NotificationList notifications_;
 };

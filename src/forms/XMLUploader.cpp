@@ -1,6 +1,8 @@
 #include "forms/XMLUploader.h"
 
 #include "forms/CompanyRows.h"
+#include "forms/FailureReport.h"
+#include "forms/ImportExitStatus.h"
 #include "platform/Desktop.h"
 #include "platform/Timer.h"
 #include "platform/WebAddress.h"
@@ -22,10 +24,6 @@ constexpr int kTickMs = 1000;
 constexpr int kIdColumnWidth = 37;
 constexpr int kNameColumnWidth = 454;
 constexpr int kSmallestFontPixels = 6;
-// How an import run ends, for the exporting program that started it.
-constexpr int kExitImported = 0;
-constexpr int kExitUploadFailed = 1;
-constexpr int kExitCancelled = 2;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -112,23 +110,23 @@ void TFormXMLUpload::SetVersion(const std::string& version) {
 void TFormXMLUpload::SetXMLFilename(const std::string& path) {
     XMLFilename = path;
     // From now until an upload has ended, however the program ends counts as cancelled.
-    desktop_.SetExitStatus(kExitCancelled);
+    desktop_.SetExitStatus(ImportExitStatus::kNotImported);
 }
 
 void TFormXMLUpload::QueryProjects() {
-    Projectapi::CompaniesReply reply = Projectapi::ApiGetCompanies(session_.ApiKey());
-    if (reply.errorReport)
-        desktop_.ShowMessage(*reply.errorReport);
+    Projectapi::Reply<Projectapi::ProjectsList> reply = Projectapi::ApiGetCompanies(session_);
+    if (!ShowFailure(desktop_, reply.failure))
+        return;
     LabelLoading->hide();
-    if (reply.companies.empty()) {
-        desktop_.ShowMessage("Es konnten keine zugeordneten Firmen gefunden werden.");
+    if (reply.value.empty()) {
+        desktop_.ShowMessage(tr("Es konnten keine zugeordneten Firmen gefunden werden.").toStdString());
     } else {
-        companies_->Show(std::move(reply.companies));
+        companies_->Show(std::move(reply.value));
         MakeCurrent(companies_->rowCount() - 1);
         ButtonOK->setEnabled(true);
         ButtonOpen->setEnabled(true);
     }
-    setWindowTitle("VELTA Uploader " + Q(AppVersion));
+    setWindowTitle(tr("VELTA Uploader") + " " + Q(AppVersion));
     if (ButtonOK->isEnabled()) {
         ButtonOK->setFocus();
         // The last row was made current, so the first one is current only when it is the
@@ -162,7 +160,7 @@ void TFormXMLUpload::TimerQueryTimer() {
             ButtonOKClick();
         return;
     }
-    ButtonOK->setText("OK (" + QString::number(QueryCountdown) + ")");
+    ButtonOK->setText(tr("OK (%1)").arg(QueryCountdown));
     --QueryCountdown;
 }
 
@@ -177,7 +175,7 @@ void TFormXMLUpload::ButtonOpenClick() {
 }
 
 void TFormXMLUpload::XMLSendFile(bool open) {
-    SetFittedText(LabelLoading, "Sende Daten ");
+    SetFittedText(LabelLoading, tr("Sende Daten "));
     LabelLoading->show();
     ButtonOK->setEnabled(false);
     ButtonOpen->setEnabled(false);
@@ -187,18 +185,19 @@ void TFormXMLUpload::XMLSendFile(bool open) {
     const int row = CurrentRow();
     const std::string companyId =
         row >= 0 ? std::string(companies_->Companies().Id(static_cast<std::size_t>(row))) : std::string();
-    Projectapi::UploadReply reply = Projectapi::ApiUploadFile(session_.ApiKey(), companyId, XMLFilename);
-    if (reply.message)
-        desktop_.ShowMessage(*reply.message);
-    ResultLink = std::move(reply.link);
-    if (ResultLink != "none") {
-        desktop_.SetExitStatus(kExitImported);
+    Projectapi::Reply<Projectapi::UploadResult> reply = Projectapi::ApiUploadFile(session_, companyId, XMLFilename);
+    ShowFailure(desktop_, reply.failure);
+    if (reply.value.notice)
+        desktop_.ShowMessage(*reply.value.notice);
+    ResultLink = std::move(reply.value.projectAddress);
+    if (ResultLink) {
+        desktop_.SetExitStatus(ImportExitStatus::kImported);
         TimerClose->SetEnabled(true);
         if (open)
-            platform::OpenWebAddress(desktop_, ResultLink);
+            platform::OpenWebAddress(desktop_, *ResultLink);
     } else {
-        desktop_.SetExitStatus(kExitUploadFailed);
-        desktop_.ShowMessage("Datei konnte nicht übertragen oder verabeitet werden.");
+        desktop_.SetExitStatus(ImportExitStatus::kUploadFailed);
+        desktop_.ShowMessage(tr("Datei konnte nicht übertragen oder verabeitet werden.").toStdString());
         desktop_.Terminate();
     }
 }
@@ -215,12 +214,13 @@ void TFormXMLUpload::TimerCloseTimer() {
         desktop_.Terminate();
         return;
     }
-    SetFittedText(LabelLoading, "Daten übertagen. Schließe in: " + QString::number(CloseCountdown));
+    SetFittedText(LabelLoading, tr("Daten übertagen. Schließe in: %1").arg(CloseCountdown));
     --CloseCountdown;
 }
 
 void TFormXMLUpload::ButtonOpenLinkClick() {
-    platform::OpenWebAddress(desktop_, ResultLink);
+    if (ResultLink)
+        platform::OpenWebAddress(desktop_, *ResultLink);
 }
 
 void TFormXMLUpload::ButtonCancelClick() {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -25,6 +26,8 @@ class ApiSession;
 // can open the imported project in the browser, and ends the program. Its close box cancels,
 // as "Abbrechen" does, so that no import run goes on unseen.
 class TFormXMLUpload : public QWidget {
+    Q_OBJECT
+
 public:
     // The requests use the session's key as it is when they are sent.
     TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSession& session, QWidget* parent = nullptr);
@@ -78,7 +81,8 @@ private:
     int QueryCountdown = 3;
     int CloseCountdown = 3;
     std::string AppVersion;
-    std::string ResultLink = "none";
+    // The imported project's web address, once an upload has brought it.
+    std::optional<std::string> ResultLink;
 
     std::unique_ptr<Ui::TFormXMLUpload> ui;
     CompanyRows* companies_ = nullptr;

@@ -35,8 +35,8 @@ void TFormLoad::StepProgress() {
     desktop_.Pause(kPauseAfterStepMs);
 }
 
-void TFormLoad::SetZazaText(const std::string& text) {
-    ui->LabelZaza->setText(QString::fromStdString(text));
+void TFormLoad::SetZazaText(const QString& text) {
+    ui->LabelZaza->setText(text);
     QCoreApplication::processEvents();
 }
 

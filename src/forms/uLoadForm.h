@@ -20,7 +20,7 @@ public:
     ~TFormLoad() override;
 
     void StepProgress();
-    void SetZazaText(const std::string& text);
+    void SetZazaText(const QString& text);
 
 private:
     void FormCreate();

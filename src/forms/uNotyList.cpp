@@ -1,6 +1,6 @@
 #include "forms/uNotyList.h"
 
-#include "forms/NotifyGridRows.h"
+#include "forms/FailureReport.h"
 #include "platform/Desktop.h"
 #include "platform/WebAddress.h"
 #include "service/ApiSession.h"
@@ -13,18 +13,8 @@
 
 namespace {
 
-constexpr const char* kCaption = "Harbolt Nachrichten";
-constexpr std::size_t kDateLength = 16;
-constexpr std::size_t kShortestKeyForMarkRead = 5;
 constexpr int kColumnWidths[] = {175, 648, 6, 5};
 constexpr int kNachrichtMinimumWidth = 30;
-
-void DeleteAll(std::string& text, const std::string& tag) {
-    // Each search starts from the beginning again, so a tag that a deletion brings together
-    // goes as well.
-    for (auto at = text.find(tag); at != std::string::npos; at = text.find(tag))
-        text.erase(at, tag.size());
-}
 
 } // namespace
 
@@ -57,7 +47,7 @@ void TFNotyList::SetUpGrid() {
     for (int column = 0; column < 4; ++column)
         header->resizeSection(column, kColumnWidths[column]);
     connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int width) {
-        if (column == kNachricht && width < kNachrichtMinimumWidth)
+        if (column == NotifyGridRows::kNachricht && width < kNachrichtMinimumWidth)
             header->resizeSection(column, kNachrichtMinimumWidth);
     });
     // The title row selects nothing, so that a double click on it opens the current row.
@@ -86,7 +76,12 @@ void TFNotyList::showEvent(QShowEvent* event) {
 
 void TFNotyList::SetVersion(const std::string& version) {
     AppVersion = version;
-    setWindowTitle(QString::fromStdString(std::string(kCaption) + " " + AppVersion));
+    setWindowTitle(tr("Harbolt Nachrichten") + " " + QString::fromStdString(AppVersion));
+}
+
+void TFNotyList::ShowNotifications(const Projectapi::NotificationList& notifications) {
+    rows_->Show(notifications);
+    MakeFirstRowCurrent();
 }
 
 void TFNotyList::ClearRows() {
@@ -95,18 +90,14 @@ void TFNotyList::ClearRows() {
 
 void TFNotyList::AddRow(const std::string& id, const std::string& date, const std::string& text,
                         const std::string& link) {
-    const std::string shown = StripBold(text);
-    rows_->Append({std::string_view(date).substr(0, kDateLength), shown, link, id});
-    // Open and mark read act on the current row; after a refill that is the first notification.
-    if (!ui->NotifyGrid->currentIndex().isValid())
-        ui->NotifyGrid->setCurrentIndex(rows_->index(rows_->rowCount() - 1, kDatum));
+    rows_->Append({id, date, text, link});
+    MakeFirstRowCurrent();
 }
 
-std::string TFNotyList::StripBold(const std::string& text) {
-    std::string copy = text;
-    DeleteAll(copy, "<b>");
-    DeleteAll(copy, "</b>");
-    return copy;
+// Open and mark read act on the current row; after a refill that is the first notification.
+void TFNotyList::MakeFirstRowCurrent() {
+    if (!ui->NotifyGrid->currentIndex().isValid() && rows_->rowCount() > 0)
+        ui->NotifyGrid->setCurrentIndex(rows_->index(0, NotifyGridRows::kDatum));
 }
 
 void TFNotyList::SetShowInTaskBarAlways() {
@@ -124,27 +115,25 @@ void TFNotyList::SetShowInTaskBarAlways() {
     }
 }
 
-std::optional<std::string> TFNotyList::CurrentRowCell(Column column) const {
+std::optional<int> TFNotyList::CurrentRow() const {
     const QModelIndex current = ui->NotifyGrid->currentIndex();
     if (!current.isValid())
         return std::nullopt;
-    return std::string(rows_->Text(current.row(), column));
+    return current.row();
 }
 
 void TFNotyList::NotifyGridDblClick() {
-    if (const auto link = CurrentRowCell(kUrl))
-        platform::OpenWebAddress(desktop_, *link);
+    if (const auto row = CurrentRow())
+        platform::OpenWebAddress(desktop_, std::string(rows_->Link(*row)));
 }
 
 void TFNotyList::BtnReadClick() {
-    const std::string key = session_.ApiKey();
-    if (key.size() < kShortestKeyForMarkRead)
+    if (!session_.KeyUsableFor(Projectapi::ApiSession::KeyUse::MarkRead))
         return;
-    const auto id = CurrentRowCell(kId);
-    if (!id)
+    const auto row = CurrentRow();
+    if (!row)
         return;
-    if (const auto report = Projectapi::ApiMarkRead(key, *id))
-        desktop_.ShowMessage(*report);
+    ShowFailure(desktop_, Projectapi::ApiMarkRead(session_, std::string(rows_->Id(*row))).failure);
 }
 
 void TFNotyList::BtnRefreshClick() {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "forms/NotifyGridRows.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-class NotifyGridRows;
 namespace Ui {
 class TFNotyList;
 }
@@ -15,12 +16,15 @@ class Desktop;
 }
 namespace Projectapi {
 class ApiSession;
-}
+class NotificationList;
+} // namespace Projectapi
 
 // The notification list: the notifications of the last poll that brought any, one row
 // each, with buttons to open a notification's link, mark it read on the service, or poll
-// again. Closing it only hides it.
+// again. Closing it only hides it; the rows stay.
 class TFNotyList : public QWidget {
+    Q_OBJECT
+
 public:
     // `refresh` runs the program's poll, as a timer tick does. Marking read uses the session's
     // key as it is at that moment.
@@ -29,10 +33,11 @@ public:
     ~TFNotyList() override;
 
     void SetVersion(const std::string& version);
+    // The notifications of a poll in place of the rows; an empty list empties the window.
+    void ShowNotifications(const Projectapi::NotificationList& notifications);
     void ClearRows();
     void AddRow(const std::string& id, const std::string& date, const std::string& text,
                 const std::string& link);
-    static std::string StripBold(const std::string& text);
 
     // Gives the window a taskbar button of its own. A window owned by the main window has
     // none, so it leaves the Qt parent; the main window still frees it.
@@ -44,16 +49,15 @@ public:
     void BtnRefreshClick();
     void NotifyGridDblClick();
 
-    enum Column { kDatum = 0, kNachricht = 1, kUrl = 2, kId = 3 };
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void SetUpGrid();
-    // The cell of the current row, or nothing while the grid has no data row.
-    std::optional<std::string> CurrentRowCell(Column column) const;
+    // The current row, or nothing while the grid has no data row.
+    std::optional<int> CurrentRow() const;
+    void MakeFirstRowCurrent();
 
     std::unique_ptr<Ui::TFNotyList> ui;
     NotifyGridRows* rows_;

@@ -17,7 +17,7 @@ constexpr std::size_t kMaxHeadBytes = 1024 * 1024;
 constexpr std::size_t kMaxChunkLine = 64 * 1024;
 
 ServiceError HttpFailure(std::string message) {
-    return ServiceError("EHTTPClient", std::move(message));
+    return ServiceError(FailureKind::EHTTPClient, std::move(message));
 }
 
 ServiceError ReadFailure() {

@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 RequestBounds bounds;
 
 ServiceError ReadFailure() {
-    return ServiceError("EHTTPClient", "Error reading data from socket");
+    return ServiceError(FailureKind::EHTTPClient, "Error reading data from socket");
 }
 
 // The I/O of one request. Each step runs as an asynchronous operation and is waited for at
@@ -136,7 +136,7 @@ private:
 
     static ssl::context MakeTlsContext() {
         const auto failure = [] {
-            return ServiceError("EInOutError", "Could not initialize OpenSSL library");
+            return ServiceError(FailureKind::EInOutError, "Could not initialize OpenSSL library");
         };
         if (OPENSSL_init_ssl(TlsLibraryOptions(), nullptr) != 1)
             throw failure();
@@ -232,18 +232,18 @@ private:
     }
 
     static ServiceError ResolveFailure(const ServiceAddress& address) {
-        return ServiceError("ESocketError", "Host name resolution for \"" + address.host + "\" failed.");
+        return ServiceError(FailureKind::ESocketError, "Host name resolution for \"" + address.host + "\" failed.");
     }
 
     static ServiceError ConnectFailure(const ServiceAddress& address) {
-        return ServiceError("ESocketError", "Connect to " + address.HostAndPort() + " failed.");
+        return ServiceError(FailureKind::ESocketError, "Connect to " + address.HostAndPort() + " failed.");
     }
 
     void ThrowOnWriteFailure(const error_code& ec) const {
         if (timedOut_)
             throw ReadFailure();
         if (ec)
-            throw ServiceError("EHTTPClient", "Error writing data to socket");
+            throw ServiceError(FailureKind::EHTTPClient, "Error writing data to socket");
     }
 
     // Closes the socket when `idle` passes without progress, or the deadline passes, which ends
@@ -333,7 +333,7 @@ std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, Re
     AnswerReader reader(connection);
     status_ = reader.ReadHead();
     if (isGet && status_ != 200)
-        throw ServiceError("EHTTPClient", "Unexpected response status code: " + std::to_string(status_),
+        throw ServiceError(FailureKind::EHTTPClient, "Unexpected response status code: " + std::to_string(status_),
                            status_);
     std::string answer = reader.ReadBody();
     connection.Close();

@@ -84,7 +84,7 @@ std::string Hex(unsigned char byte) {
         message = "Not JSON: the text begins with \"" + Printable(text.substr(first), kShownBeginning) + "\"";
     else
         message = ec.message() + " " + Where(text, at);
-    throw ServiceError("EJSONParser", message);
+    throw ServiceError(FailureKind::EJSONParser, message);
 }
 
 void CheckSyntax(std::string_view text) {
@@ -171,7 +171,7 @@ private:
 
 FirstItemOutline::FirstItemOutline(std::string_view text) : text_(text) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max())
-        throw ServiceError("EJSONParser", "JSON text too large");
+        throw ServiceError(FailureKind::EJSONParser, "JSON text too large");
     CheckSyntax(text);
     const Walk walk(text);
     std::size_t firstItem = std::string_view::npos;
@@ -216,7 +216,7 @@ const boost::json::value& Item(const boost::json::value& value, std::size_t inde
             return (object->begin() + static_cast<std::ptrdiff_t>(index))->value();
         return value.get_array()[index];
     }
-    throw ServiceError("EJSON", "Item index " + std::to_string(index) + " out of range");
+    throw ServiceError(FailureKind::EJSON, "Item index " + std::to_string(index) + " out of range");
 }
 
 const boost::json::value* Member(const boost::json::value& value, std::string_view name) {
@@ -240,11 +240,11 @@ std::string Text(const boost::json::value& value) {
     case boost::json::kind::bool_:
         return value.get_bool() ? "True" : "False";
     case boost::json::kind::null:
-        throw ServiceError("EJSON", "Cannot convert data from Null value");
+        throw ServiceError(FailureKind::EJSON, "Cannot convert data from Null value");
     case boost::json::kind::array:
-        throw ServiceError("EJSON", "Cannot convert data from array value");
+        throw ServiceError(FailureKind::EJSON, "Cannot convert data from array value");
     case boost::json::kind::object:
-        throw ServiceError("EJSON", "Cannot convert data from object value");
+        throw ServiceError(FailureKind::EJSON, "Cannot convert data from object value");
     }
     return {};
 }

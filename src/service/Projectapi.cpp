@@ -4,20 +4,15 @@
 #include "ImportFile.h"
 #include "MultipartUpload.h"
 #include "ServiceAddress.h"
-
-#include <cstdlib>
-
-#ifndef TASKVALE_DEFAULT_SERVICE_URL
-#error "TASKVALE_DEFAULT_SERVICE_URL must name the built-in service address"
-#endif
+#include "ServiceError.h"
 
 namespace Projectapi {
 
 namespace {
 
-std::string ErrorReport(const char* prefix, const ServiceError& failure) {
-    return prefix + failure.kind() + "/" + failure.message();
-}
+constexpr std::string_view kMarkReadReport = "File handling error occurred at ASNAR. Details: ";
+constexpr std::string_view kCompaniesReport = "File handling error occurred at AGPL. Details: ";
+constexpr std::string_view kUploadReport = "http handling error occurred on ASF. Details: ";
 
 // The part of a path after its last "\", "/" or ":".
 std::string BaseName(const std::string& path) {
@@ -32,91 +27,97 @@ std::string WithoutExtension(const std::string& name) {
 
 } // namespace
 
-std::string ServiceBaseAddress() {
-    const char* configured = std::getenv("TASKVALE_SERVICE_URL");
-    return configured && *configured ? configured : TASKVALE_DEFAULT_SERVICE_URL;
+Reply<std::optional<NotificationList>> ApiGetNotifications(const ApiSession& session) {
+    HttpsClient client(session.BaseAddress());
+    std::string answer;
+    std::optional<Failure> failure;
+    try {
+        answer = client.Get("/api/v1/user/notification?api_token=" + PercentEncode(session.ApiKey()));
+    } catch (const ServiceError& error) {
+        failure = error.AsFailure(Reporting::Quiet);
+    }
+    if (failure || client.StatusCode() != 200)
+        return {std::nullopt, client.StatusCode(), std::move(failure)};
+    Reply<std::optional<NotificationList>> reply = ReadNotificationsAnswer(std::move(answer));
+    reply.status = client.StatusCode();
+    if (reply.failure)
+        reply.failure->reporting = Reporting::ProgramError;
+    return reply;
 }
 
-NotificationsReply ApiGetNotifications(const std::string& apiKey) {
-    HttpsClient client(ServiceBaseAddress());
-    NotificationsReply reply;
+Reply<> ApiMarkRead(const ApiSession& session, const std::string& notificationId) {
+    HttpsClient client(session.BaseAddress());
+    Reply<> reply;
+    try {
+        client.Post("/api/v1/user/notification/" + PercentEncode(notificationId) +
+                    "/read?api_token=" + PercentEncode(session.ApiKey()));
+    } catch (const ServiceError& error) {
+        reply.failure = error.AsFailure(Reporting::ErrorReport, kMarkReadReport);
+    }
+    reply.status = client.StatusCode();
+    return reply;
+}
+
+Reply<ProjectsList> ApiGetCompanies(const ApiSession& session) {
+    HttpsClient client(session.BaseAddress());
+    Reply<ProjectsList> reply;
     std::string answer;
     try {
-        answer = client.Get("/api/v1/user/notification?api_token=" + PercentEncode(apiKey));
-    } catch (const ServiceError& failure) {
-        reply.failure = failure;
+        answer = client.Get("/api/v1/company?api_token=" + PercentEncode(session.ApiKey()));
+    } catch (const ServiceError& error) {
+        reply.failure = error.AsFailure(Reporting::ErrorReport, kCompaniesReport);
     }
     reply.status = client.StatusCode();
     if (reply.failure || reply.status != 200)
         return reply;
-    CheckedNotifications checked = CheckNotificationsAnswer(std::move(answer));
-    reply.answer = std::move(checked.answer);
-    reply.emptyList = checked.emptyList;
+    try {
+        reply.value = CompaniesFromAnswer(answer);
+    } catch (const ServiceError& error) {
+        reply.failure = error.AsFailure(Reporting::ProgramError);
+    }
     return reply;
 }
 
-std::optional<std::string> ApiMarkRead(const std::string& apiKey, const std::string& notificationId) {
-    HttpsClient client(ServiceBaseAddress());
-    try {
-        client.Post("/api/v1/user/notification/" + PercentEncode(notificationId) +
-                    "/read?api_token=" + PercentEncode(apiKey));
-    } catch (const ServiceError& failure) {
-        return ErrorReport("File handling error occurred at ASNAR. Details: ", failure);
-    }
-    return std::nullopt;
-}
-
-CompaniesReply ApiGetCompanies(const std::string& apiKey) {
-    HttpsClient client(ServiceBaseAddress());
-    std::string answer;
-    try {
-        answer = client.Get("/api/v1/company?api_token=" + PercentEncode(apiKey));
-    } catch (const ServiceError& failure) {
-        return {{}, ErrorReport("File handling error occurred at AGPL. Details: ", failure)};
-    }
-    if (client.StatusCode() != 200)
-        return {};
-    return {CompaniesFromAnswer(answer), std::nullopt};
-}
-
-UploadReply ApiUploadFile(const std::string& apiKey, const std::string& companyId,
-                          const std::string& fileName) {
-    HttpsClient client(ServiceBaseAddress());
+Reply<UploadResult> ApiUploadFile(const ApiSession& session, const std::string& companyId,
+                                  const std::string& fileName) {
+    HttpsClient client(session.BaseAddress());
+    Reply<UploadResult> reply;
     try {
         ImportFile file(fileName);
         MultipartFileBody body(file, MakeBoundary());
         const std::string answer =
             client.Post("/api/v1/project/import/store?company_id=" + PercentEncode(companyId) +
-                            "&file_type=VELTA.prime&api_token=" + PercentEncode(apiKey),
+                            "&file_type=VELTA.prime&api_token=" + PercentEncode(session.ApiKey()),
                         &body);
-        UploadOutcome outcome = ClassifyUploadAnswer(answer);
-        UploadReply reply{std::move(outcome.projectAddress), std::nullopt};
-        if (!outcome.notice.empty())
-            reply.message = std::move(outcome.notice);
-        return reply;
-    } catch (const ServiceError& failure) {
-        return {"none", ErrorReport("http handling error occurred on ASF. Details: ", failure)};
+        reply.status = client.StatusCode();
+        reply.value = ClassifyUploadAnswer(answer);
+    } catch (const ServiceError& error) {
+        reply.status = client.StatusCode();
+        reply.failure = error.AsFailure(Reporting::ErrorReport, kUploadReport);
     }
+    return reply;
 }
 
-std::string ApiKeyFromFileName(const std::string& path) {
+std::optional<std::string> ApiKeyFromFileName(const std::string& path) {
     const std::string remaining = WithoutExtension(WithoutExtension(BaseName(path)));
-    return remaining.size() == 78 ? remaining.substr(78 - 64) : "none";
+    if (remaining.size() != 78)
+        return std::nullopt;
+    return remaining.substr(78 - 64);
 }
 
-std::string FileNameWithoutApiKey(const std::string& executablePath) {
-    const std::string key = ApiKeyFromFileName(executablePath);
-    if (key == "none")
-        return "none";
+std::optional<std::string> FileNameWithoutApiKey(const std::string& executablePath) {
+    const std::optional<std::string> key = ApiKeyFromFileName(executablePath);
+    if (!key)
+        return std::nullopt;
     const std::string name = BaseName(executablePath);
     const std::string directory = executablePath.substr(0, executablePath.size() - name.size());
     std::string keyFree;
     for (std::size_t from = 0;;) {
-        const auto at = name.find(key, from);
+        const auto at = name.find(*key, from);
         keyFree += name.substr(from, at - from);
         if (at == std::string::npos)
             return directory + keyFree;
-        from = at + key.size();
+        from = at + key->size();
     }
 }
 

@@ -156,12 +156,12 @@ ProxyServer ParseProxyAddress(const std::string& given, const std::string& origi
 
     if (scheme != "http") {
         const bool socks = scheme.rfind("socks", 0) == 0;
-        throw ServiceError("EProxyError", std::string(socks ? "SOCKS proxy" : "Proxy") + " \"" + shown +
+        throw ServiceError(FailureKind::EProxyError, std::string(socks ? "SOCKS proxy" : "Proxy") + " \"" + shown +
                                               "\" (from " + origin +
                                               ") is not supported: only http:// proxies are");
     }
     const auto invalid = [&] {
-        return ServiceError("EProxyError", "Invalid proxy address \"" + shown + "\" (from " + origin + ")");
+        return ServiceError(FailureKind::EProxyError, "Invalid proxy address \"" + shown + "\" (from " + origin + ")");
     };
     ProxyServer proxy;
     proxy.origin = origin;

@@ -108,7 +108,7 @@ void CheckAnswer(std::string_view head, const ProxyServer& proxy, const std::str
         return;
     const std::string said = ": \"" + Printable(parsed.statusLine, kMaxShownStatusLine) + "\"";
     if (parsed.status == 0)
-        throw ServiceError("EProxyError", Named(proxy) + " gave no valid answer to CONNECT" + said);
+        throw ServiceError(FailureKind::EProxyError, Named(proxy) + " gave no valid answer to CONNECT" + said);
     std::string message;
     if (parsed.status != 407) {
         message = Named(proxy) + " refused the connection to " + target;
@@ -122,25 +122,25 @@ void CheckAnswer(std::string_view head, const ProxyServer& proxy, const std::str
         message = Named(proxy) + " asks for a user name and password: give them in the proxy's address "
                                  "(http://user:password@host:port)";
     }
-    throw ServiceError("EProxyError", message + said, parsed.status);
+    throw ServiceError(FailureKind::EProxyError, message + said, parsed.status);
 }
 
 ServiceError Unresolvable(const ProxyServer& proxy) {
-    return ServiceError("EProxyError", "Host name resolution for proxy \"" + proxy.host + "\" (from " +
+    return ServiceError(FailureKind::EProxyError, "Host name resolution for proxy \"" + proxy.host + "\" (from " +
                                            proxy.origin + ") failed.");
 }
 
 ServiceError Unreachable(const ProxyServer& proxy) {
-    return ServiceError("EProxyError",
+    return ServiceError(FailureKind::EProxyError,
                         "Connect to proxy " + proxy.HostAndPort() + " (from " + proxy.origin + ") failed.");
 }
 
 ServiceError NoAnswer(const ProxyServer& proxy, const std::string& target) {
-    return ServiceError("EProxyError", Named(proxy) + " did not answer the request to connect to " + target);
+    return ServiceError(FailureKind::EProxyError, Named(proxy) + " did not answer the request to connect to " + target);
 }
 
 ServiceError BadAnswer(const ProxyServer& proxy, const std::string& what) {
-    return ServiceError("EProxyError", Named(proxy) + " " + what);
+    return ServiceError(FailureKind::EProxyError, Named(proxy) + " " + what);
 }
 
 } // namespace Projectapi::ProxyTunnel

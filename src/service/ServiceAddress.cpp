@@ -23,7 +23,7 @@ bool IsHostCharacter(char c) {
 ServiceAddress ServiceAddress::Parse(const std::string& baseAddress) {
     const std::string scheme = "https://";
     auto invalid = [&] {
-        return ServiceError("EHTTPClient", "Invalid service address: \"" + baseAddress + "\"");
+        return ServiceError(FailureKind::EHTTPClient, "Invalid service address: \"" + baseAddress + "\"");
     };
     if (baseAddress.rfind(scheme, 0) != 0)
         throw invalid();

@@ -1,10 +1,10 @@
 #include "shell/NotificationPoll.h"
 
-#include "forms/uNotyList.h"
+#include "forms/FailureReport.h"
 #include "platform/Desktop.h"
 #include "platform/Timer.h"
 #include "service/ApiSession.h"
-#include "service/NotificationsAnswer.h"
+#include "service/NotificationText.h"
 #include "service/Projectapi.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kTimer1LaidOutMs = 10000;
 constexpr int kMillisecondsPerMinute = 60000;
-constexpr std::size_t kShortestKeyForPolling = 6;
 constexpr int kPauseBeforeEachMessageMs = 3000;
 
 // A stored interval can be anything; minutes beyond what a timer can count clamp to the
@@ -30,20 +29,26 @@ bool KeyRefused(int status) {
 }
 
 // What keeps notifications from arriving, as the tray icon's tooltip says it.
-std::string ProblemOf(const Projectapi::NotificationsReply& reply) {
+template <class Reply> QString ProblemOf(const Reply& reply) {
+    using Projectapi::FailureKind;
     if (KeyRefused(reply.status))
-        return "API-Key abgelehnt (" + std::to_string(reply.status) + ")";
+        return NotificationPoll::tr("API-Key abgelehnt (%1)").arg(reply.status);
     if (reply.failure) {
-        const Projectapi::ServiceError& failure = *reply.failure;
-        if (failure.kind() == "EProxyError")
-            return failure.status() == 407 ? "Proxy verlangt Anmeldung" : "Proxy verweigert die Verbindung";
-        if (failure.kind() == "ESocketError" || failure.kind() == "EInOutError")
-            return "Dienst nicht erreichbar";
+        switch (reply.failure->kind) {
+        case FailureKind::EProxyError:
+            return reply.failure->status == 407 ? NotificationPoll::tr("Proxy verlangt Anmeldung")
+                                                : NotificationPoll::tr("Proxy verweigert die Verbindung");
+        case FailureKind::ESocketError:
+        case FailureKind::EInOutError:
+            return NotificationPoll::tr("Dienst nicht erreichbar");
+        default:
+            break;
+        }
     }
     if (reply.status != 0 && reply.status != 200)
-        return "Dienst meldet Fehler (" + std::to_string(reply.status) + ")";
+        return NotificationPoll::tr("Dienst meldet Fehler (%1)").arg(reply.status);
     if (reply.failure)
-        return "Antwort des Dienstes unlesbar";
+        return NotificationPoll::tr("Antwort des Dienstes unlesbar");
     return {};
 }
 
@@ -61,63 +66,53 @@ void NotificationPoll::SetIntervalMinutes(std::int32_t minutes) {
     Timer1->SetInterval(PollIntervalMs(minutes));
 }
 
-void NotificationPoll::SetList(TFNotyList* list) {
-    list_ = list;
+void NotificationPoll::SetListReady() {
+    listReady_ = true;
 }
 
 void NotificationPoll::Timer1Timer() {
-    // Start-up has not finished: the list window the poll fills does not exist yet.
-    if (!list_)
+    if (!listReady_)
         return;
     platform::RunReportingErrors(desktop_, [this] {
-        const std::string key = session_.ApiKey();
-        if (key.size() >= kShortestKeyForPolling) {
-            GetNotifications(key);
+        if (session_.KeyUsableFor(Projectapi::ApiSession::KeyUse::Polling)) {
+            // A failure for the program's error report ends the tick: the timer keeps its interval.
+            if (!GetNotifications())
+                return;
         } else {
-            SetProblem("API-Key fehlt");
-            desktop_.ShowMessage("Bitte den API Key Eingeben");
+            SetProblem(tr("API-Key fehlt"));
+            desktop_.ShowMessage(tr("Bitte den API Key Eingeben").toStdString());
             emit KeyMissing();
         }
         Timer1->SetInterval(PollIntervalMs(IntervalMinutes));
     });
 }
 
-void NotificationPoll::GetNotifications(const std::string& key) {
-    Projectapi::NotificationsReply reply;
-    std::optional<NotificationsAnswer> read;
-    try {
-        reply = Projectapi::ApiGetNotifications(key);
-        SetProblem(ProblemOf(reply));
-        AnnounceRefusedKey(key, reply.status);
-        if (reply.answer != "none")
-            read.emplace(std::move(reply.answer));
-    } catch (const Projectapi::ServiceError&) {
-        SetProblem("Antwort des Dienstes unlesbar");
-        throw;
-    }
-    if (!read) {
-        // The service says there is nothing: the list must not go on showing what it had. A
-        // failed request says nothing about the notifications, so the rows stay then.
-        if (reply.emptyList)
-            list_->ClearRows();
-        return;
-    }
-    const NotificationsAnswer& notifications = *read;
-    if (notifications.Count() == 0)
-        return;
-    BalloonHint = "Neue Nachrichten: " + std::to_string(notifications.Count());
-    ShowBalloonHint();
-    list_->ClearRows();
-    for (std::size_t i = 0; i < notifications.Count(); ++i) {
-        const Notification notification = notifications.At(i);
-        if (ShowEveryMessage) {
-            desktop_.Pause(kPauseBeforeEachMessageMs);
-            BalloonHint = TFNotyList::StripBold(notification.displayText);
+bool NotificationPoll::GetNotifications() {
+    const std::string key = session_.ApiKey();
+    const auto reply = Projectapi::ApiGetNotifications(session_);
+    SetProblem(ProblemOf(reply));
+    AnnounceRefusedKey(key, reply.status);
+    // A failed request says nothing about the notifications: what is shown stays then.
+    if (reply.value) {
+        const Projectapi::NotificationList& notifications = *reply.value;
+        if (notifications.Listed() > 0) {
+            BalloonHint = tr("Neue Nachrichten: %1").arg(notifications.Listed()).toStdString();
             ShowBalloonHint();
         }
-        list_->AddRow(notification.id, notification.updatedAt, notification.displayText, notification.link);
+        if (ShowEveryMessage) {
+            for (std::size_t i = 0; i < notifications.size(); ++i) {
+                desktop_.Pause(kPauseBeforeEachMessageMs);
+                BalloonHint = Projectapi::StripBold(notifications[i].displayText);
+                ShowBalloonHint();
+            }
+        }
+        emit NotificationsRead(notifications);
     }
-    emit NotificationsListed();
+    if (!ShowFailure(desktop_, reply.failure))
+        return false;
+    if (reply.value && reply.value->Listed() > 0)
+        emit NotificationsListed();
+    return true;
 }
 
 void NotificationPoll::KeySaved(const std::string& key) {
@@ -131,15 +126,17 @@ void NotificationPoll::AnnounceRefusedKey(const std::string& key, int status) {
     if (!KeyRefused(status) || key == refusalAnnouncedFor_)
         return;
     refusalAnnouncedFor_ = key;
-    BalloonHint = "Der Dienst lehnt den gespeicherten API-Key ab (" + std::to_string(status) +
-                  "). Bitte den Key in den Einstellungen prüfen.";
+    BalloonHint = tr("Der Dienst lehnt den gespeicherten API-Key ab (%1). Bitte den Key in den "
+                     "Einstellungen prüfen.")
+                      .arg(status)
+                      .toStdString();
     ShowBalloonHint();
 }
 
-void NotificationPoll::SetProblem(std::string problem) {
+void NotificationPoll::SetProblem(const QString& problem) {
     if (problem == problem_)
         return;
-    problem_ = std::move(problem);
+    problem_ = problem;
     emit ProblemChanged();
 }
 

@@ -3,23 +3,22 @@
 #include "shell/TrayBalloon.h"
 
 #include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-class TFNotyList;
 namespace Projectapi {
 class ApiSession;
-}
+class NotificationList;
+} // namespace Projectapi
 namespace platform {
 class Desktop;
 class Timer;
 } // namespace platform
 
-// The poll: asks the service for the user's notifications at the configured interval,
-// announces them in balloons and puts them into the list window. It tells the program what
-// happened through its signals and opens no window itself.
+// The poll: asks the service for the user's notifications at the configured interval and
+// announces them in balloons. It hands what it read to whoever shows it, and tells the program
+// what happened, through its signals; it opens no window itself.
 class NotificationPoll : public QObject {
     Q_OBJECT
 
@@ -43,12 +42,13 @@ public:
     QSystemTrayIcon::MessageIcon BalloonFlags = QSystemTrayIcon::Information;
     int BalloonTimeout = 3000;
 
-    // The list window the poll fills; until start-up has made it, ticks do nothing.
-    void SetList(TFNotyList* list);
+    // Ticks do nothing until start-up has made the window that shows the notifications.
+    void SetListReady();
 
     // Event handler of Timer1, also run by "Jetzt Prüfen" and "Aktualisieren".
     void Timer1Timer();
-    void GetNotifications(const std::string& key);
+    // One poll with the session's key; false when a failure ended the tick.
+    bool GetNotifications();
     void ShowBalloonHint();
 
     // A save stored this key: when the service refuses it at its first poll, a balloon says so,
@@ -56,25 +56,28 @@ public:
     void KeySaved(const std::string& key);
 
     // Why the last poll brought nothing, in a few words; empty while all is well.
-    const std::string& Problem() const { return problem_; }
+    const QString& Problem() const { return problem_; }
 
 signals:
     // A tick found no usable key; the message asking for it has been shown.
     void KeyMissing();
-    // A poll brought notifications and the list window holds them now.
+    // What the service now lists for the user, to show in place of what was shown before; an
+    // empty list when it lists nothing. Not sent when a poll failed before an answer was read.
+    void NotificationsRead(const Projectapi::NotificationList& notifications);
+    // A poll brought notifications, which NotificationsRead has handed on.
     void NotificationsListed();
     // Problem() changed.
     void ProblemChanged();
 
 private:
-    void SetProblem(std::string problem);
+    void SetProblem(const QString& problem);
     void AnnounceRefusedKey(const std::string& key, int status);
 
     Projectapi::ApiSession& session_;
     platform::Desktop& desktop_;
     std::function<void(const Balloon&)> showBalloon_;
-    QPointer<TFNotyList> list_;
-    std::string problem_;
+    bool listReady_ = false;
+    QString problem_;
     // The key a save stored and no poll has used yet; and the last key whose refusal was said.
     std::string savedKeyToCheck_;
     std::string refusalAnnouncedFor_;

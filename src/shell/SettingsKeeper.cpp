@@ -4,6 +4,7 @@
 #include "platform/DataProtection.h"
 #include "platform/IniFile.h"
 #include "platform/Utf8Path.h"
+#include "service/ApiSession.h"
 
 #include <filesystem>
 
@@ -11,8 +12,6 @@ using platform::StoreAccess;
 using platform::ValueType;
 
 namespace {
-
-constexpr std::size_t kShortestUsableStoredKey = 11;
 
 // Reads one value when it exists; its error goes to `errors` and leaves it empty.
 template <class T, class Read>
@@ -65,7 +64,7 @@ std::optional<std::string> SettingsKeeper::StoredApiKey() {
             return std::nullopt;
         key = std::move(*plain);
     }
-    if (key.size() < kShortestUsableStoredKey)
+    if (!Projectapi::ApiSession::KeyUsable(key, Projectapi::ApiSession::KeyUse::Stored))
         return std::nullopt;
     return key;
 }

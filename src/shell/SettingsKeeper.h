@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/SettingsValues.h"
 #include "platform/Notices.h"
 #include "platform/SettingsStore.h"
 
@@ -14,27 +15,6 @@ namespace platform {
 class Autostart;
 class DataProtection;
 } // namespace platform
-
-// The settings of the settings page as the store holds them; a value that is not stored, or
-// that could not be read, is empty.
-struct StoredSettings {
-    std::optional<std::int32_t> interval;    // "Tray_Interval", in minutes
-    std::optional<bool> showEvery;           // "Tray_ShowEvery"
-    std::optional<bool> openEveryUpdate;     // "Tray_OpenEveryUpdate"
-    std::optional<std::int32_t> checkSingle; // "CheckSingle", the entry of the single-click action
-    std::optional<std::int32_t> checkDouble; // "CheckDouble"
-};
-
-// Everything a save writes.
-struct SettingsToSave {
-    std::string apiKey;
-    std::int32_t interval = 0;
-    bool showEvery = false;
-    bool openEveryUpdate = false;
-    std::int32_t checkSingle = -1;
-    std::int32_t checkDouble = -1;
-    bool autostart = false;
-};
 
 // Loads and saves the settings: the per-user store, the API key in protected form, and the
 // autostart entry. Touches no widget. What the store or the data protection mended by itself

@@ -1,8 +1,10 @@
 #include "shell/StartUpController.h"
 
+#include "forms/ImportExitStatus.h"
 #include "forms/XMLUploader.h"
 #include "forms/uLoadForm.h"
 #include "forms/uNotyList.h"
+#include "forms/uTrayIcon.h"
 #include "platform/Desktop.h"
 #include "platform/Timer.h"
 #include "platform/Utf8Path.h"
@@ -11,7 +13,6 @@
 #include "shell/ExecutableRelocation.h"
 #include "shell/NotificationPoll.h"
 #include "shell/TrayIcon.h"
-#include "shell/uTrayIcon.h"
 #include "taskvale-version.h"
 
 #include <filesystem>
@@ -19,11 +20,10 @@
 
 namespace {
 
+// The program's name, in every language.
 constexpr const char* kTitle = "Taskvale-Zaza";
 constexpr int kTimer1AfterStoredIntervalMs = 30000;
-constexpr std::size_t kShortestImportKey = 6;
 constexpr int kLeftoverDelayMs = 20000;
-constexpr int kExitNotImported = 2;
 
 bool NamesExistingFile(const std::string& path) {
     std::error_code ignored;
@@ -92,7 +92,7 @@ bool StartUpController::Step() {
     return !quitAfterStartUp_;
 }
 
-bool StartUpController::StepWithText(const std::string& text) {
+bool StartUpController::StepWithText(const QString& text) {
     if (quitAfterStartUp_)
         return false;
     loadForm_->SetZazaText(text);
@@ -138,7 +138,7 @@ void StartUpController::StartUp() {
     page_->SetHideOnFirstShow();
     page_->setWindowTitle(page_->windowTitle() + " " + QString::fromStdString(appVersion_));
     keyFromFileName_ = false;
-    if (!StepWithText("Open Registry"))
+    if (!StepWithText(tr("Open Registry")))
         return;
 
     const bool opened = keeper_.OpenForLoading();
@@ -159,19 +159,19 @@ void StartUpController::StartUp() {
             // The settings page asks for the key, or shows the key that was found.
             page_->ShowPage();
         }
-        if (!StepWithText("API KEY done"))
+        if (!StepWithText(tr("API KEY done")))
             return;
         LoadSettings();
     }
     keeper_.CloseAfterLoading();
-    if (!StepWithText("First Registry Done"))
+    if (!StepWithText(tr("First Registry Done")))
         return;
 
     Guarded([&] {
         if (keeper_.AutostartStarts(services_.executablePath))
             page_->CheckAutostart();
     });
-    if (!StepWithText("Close Registry"))
+    if (!StepWithText(tr("Close Registry")))
         return;
 
     if (services_.commandLine.HasOption("i") && !ArmLeftoverCleanUp())
@@ -179,20 +179,20 @@ void StartUpController::StartUp() {
     if (services_.commandLine.HasOption("tevraxml"))
         Guarded([this] { ImportRun(); });
 
-    if (!StepWithText("Lade Anwendung"))
+    if (!StepWithText(tr("Lade Anwendung")))
         return;
     notifyList_ = new TFNotyList(page_.get(), desktop_, session_, [this] { poll_->Timer1Timer(); });
-    poll_->SetList(notifyList_);
+    connect(poll_.get(), &NotificationPoll::NotificationsRead, notifyList_, &TFNotyList::ShowNotifications);
+    poll_->SetListReady();
     loadForm_->setVisible(false);
 }
 
 // An installer may write the key into the executable's file name, and a save then moves the
 // program to a name without it; otherwise settings.ini beside the executable may hold it.
 void StartUpController::FindApiKeyOutsideTheStore() {
-    const std::string fromName = Projectapi::ApiKeyFromFileName(services_.executablePath);
-    if (fromName != "none") {
-        session_.SetApiKey(fromName);
-        page_->ShowApiKey(fromName);
+    if (const auto fromName = Projectapi::ApiKeyFromFileName(services_.executablePath)) {
+        session_.SetApiKey(*fromName);
+        page_->ShowApiKey(*fromName);
         keyFromFileName_ = true;
         return;
     }
@@ -220,7 +220,7 @@ bool StartUpController::ArmLeftoverCleanUp() {
     TimerDelete->SetEnabled(true);
     if (!Step())
         return false;
-    loadForm_->SetZazaText("Setup Running");
+    loadForm_->SetZazaText(tr("Setup Running"));
     return !quitAfterStartUp_;
 }
 
@@ -235,15 +235,15 @@ void StartUpController::TimerDeleteTimer() {
 void StartUpController::ImportRun() {
     // The program that started this run learns from the exit status whether its file was
     // imported: until an upload has ended, however the program ends counts as not imported.
-    desktop_.SetExitStatus(kExitNotImported);
+    desktop_.SetExitStatus(ImportExitStatus::kNotImported);
     loadForm_->setVisible(false);
     if (!uploadDialog_)
         uploadDialog_ = std::make_unique<TFormXMLUpload>(desktop_, session_);
     const std::string file = services_.commandLine.GetOptionValue("tevraxml");
     if (!NamesExistingFile(file))
         return;
-    if (session_.ApiKey().size() < kShortestImportKey) {
-        desktop_.ShowMessage("Bitte den API Key für den Zugriff konfigurieren");
+    if (!session_.KeyUsableFor(Projectapi::ApiSession::KeyUse::Import)) {
+        desktop_.ShowMessage(tr("Bitte den API Key für den Zugriff konfigurieren").toStdString());
         return;
     }
     poll_->Timer1->SetEnabled(false);
@@ -259,9 +259,9 @@ void StartUpController::SaveSettings() {
         return;
     Guarded([this] {
         page_->setVisible(false);
-        const std::string targetPath = keyFromFileName_
-                                           ? Projectapi::FileNameWithoutApiKey(services_.executablePath)
-                                           : services_.executablePath;
+        const std::string targetPath =
+            keyFromFileName_ ? Projectapi::FileNameWithoutApiKey(services_.executablePath).value_or(services_.executablePath)
+                             : services_.executablePath;
         const SettingsToSave entered = page_->Entered();
         session_.SetApiKey(entered.apiKey);
         poll_->KeySaved(entered.apiKey);
@@ -290,11 +290,13 @@ void StartUpController::Relocate(const std::string& targetPath, bool autostart) 
     }
     // The present name carries the key: no stored value may name it, so the program is not
     // started at log-on until it could move.
-    desktop_.ShowMessage(
-        "Das Programm konnte nicht nach \"" + targetPath +
-        "\" verschoben werden. Es läuft unter seinem bisherigen Namen weiter. " +
-        (autostart ? "Der Autostart wird eingerichtet, sobald das Verschieben gelingt; " : std::string()) +
-        "beim nächsten Speichern versucht das Programm es erneut.");
+    const QString text =
+        autostart ? tr("Das Programm konnte nicht nach \"%1\" verschoben werden. Es läuft unter seinem "
+                       "bisherigen Namen weiter. Der Autostart wird eingerichtet, sobald das Verschieben "
+                       "gelingt; beim nächsten Speichern versucht das Programm es erneut.")
+                  : tr("Das Programm konnte nicht nach \"%1\" verschoben werden. Es läuft unter seinem "
+                       "bisherigen Namen weiter. Beim nächsten Speichern versucht das Programm es erneut.");
+    desktop_.ShowMessage(text.arg(QString::fromStdString(targetPath)).toStdString());
     keeper_.ForgetExecutable();
     ShowNotices();
 }
@@ -347,7 +349,7 @@ void StartUpController::BringNotifyListToFront() {
 }
 
 void StartUpController::MenuItem5Click() {
-    platform::OpenWebAddress(desktop_, Projectapi::ServiceBaseAddress());
+    platform::OpenWebAddress(desktop_, session_.BaseAddress());
 }
 
 void StartUpController::RunClickAction(int selectorIndex) {

@@ -25,6 +25,8 @@ class Timer;
 // start-up sequence, and carries out what the user asks of the tray icon and the settings
 // page. The program creates it and then runs start-up with FormCreate.
 class StartUpController : public QObject {
+    Q_OBJECT
+
 public:
     explicit StartUpController(ShellServices services);
     ~StartUpController() override;
@@ -61,7 +63,7 @@ private:
     void Wire();
     void StartUp();
     bool Step();
-    bool StepWithText(const std::string& text);
+    bool StepWithText(const QString& text);
     bool HeldBackByStartUp(std::function<void()> command);
     void LoadSettings();
     void FindApiKeyOutsideTheStore();

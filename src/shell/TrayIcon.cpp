@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int kClickTimerMs = 500;
+// The program's name, in every language.
 constexpr const char* kToolTip = "Taskvale-Zaza";
 } // namespace
 
@@ -40,20 +41,20 @@ void TrayIcon::BuildMenu() {
     menu_ = std::make_unique<QMenu>();
     IconPopupMenu = menu_.get();
     IconPopupMenu->setObjectName("IconPopupMenu");
-    MenuItem5 = IconPopupMenu->addAction("Taskvale-Zaza öffnen");
+    MenuItem5 = IconPopupMenu->addAction(tr("Taskvale-Zaza öffnen"));
     MenuItem5->setObjectName("MenuItem5");
-    MenuItemEinstellungen = IconPopupMenu->addAction("Einstellungen");
+    MenuItemEinstellungen = IconPopupMenu->addAction(tr("Einstellungen"));
     MenuItemEinstellungen->setObjectName("MenuItemEinstellungen");
-    MenuItem2 = IconPopupMenu->addMenu("Befehle");
+    MenuItem2 = IconPopupMenu->addMenu(tr("Befehle"));
     MenuItem2->setObjectName("MenuItem2");
-    MenuItem3 = MenuItem2->addAction("Jetzt Prüfen");
+    MenuItem3 = MenuItem2->addAction(tr("Jetzt Prüfen"));
     MenuItem3->setObjectName("MenuItem3");
-    MenuItem1 = MenuItem2->addAction("Nachrichten Anzeigen");
+    MenuItem1 = MenuItem2->addAction(tr("Nachrichten Anzeigen"));
     MenuItem1->setObjectName("MenuItem1");
-    MenuItemBeenden = IconPopupMenu->addAction("Beenden");
+    MenuItemBeenden = IconPopupMenu->addAction(tr("Beenden"));
     MenuItemBeenden->setObjectName("MenuItemBeenden");
-    MenuItemBeenden->setToolTip("Tray-Icon schließen");
-    MenuItemBeenden->setStatusTip("Tray-Icon schließen");
+    MenuItemBeenden->setToolTip(tr("Tray-Icon schließen"));
+    MenuItemBeenden->setStatusTip(tr("Tray-Icon schließen"));
 
     connect(MenuItem5, &QAction::triggered, this, &TrayIcon::OpenWebsiteRequested);
     connect(MenuItemEinstellungen, &QAction::triggered, this, &TrayIcon::SettingsRequested);
@@ -107,9 +108,9 @@ void TrayIcon::ShowBalloon(const Balloon& balloon) {
                                  balloon.icon, balloon.timeoutMs);
 }
 
-void TrayIcon::ShowProblem(const std::string& problem) {
+void TrayIcon::ShowProblem(const QString& problem) {
     const QString tip = QString::fromUtf8(kToolTip);
-    TrayIconHarbolt->setToolTip(problem.empty() ? tip : tip + " \u2013 " + QString::fromStdString(problem));
+    TrayIconHarbolt->setToolTip(problem.isEmpty() ? tip : tip + " \u2013 " + problem);
 }
 
 void TrayIcon::Hide() {

@@ -54,7 +54,7 @@ public:
     void ShowBalloon(const Balloon& balloon);
     void Hide();
     // The tooltip: "Taskvale-Zaza", and why nothing arrives when something keeps it.
-    void ShowProblem(const std::string& problem);
+    void ShowProblem(const QString& problem);
 
 signals:
     void OpenWebsiteRequested();

@@ -36,7 +36,8 @@ QPoint CellCenter(const QAbstractItemView* grid, int row, int column, const QWid
 
 ListWindowLayout ListWindowLayout::Of(int rows) {
     RecordingDesktop recorder;
-    Projectapi::ApiSession session;
+    // Nothing here sends a request.
+    Projectapi::ApiSession session{"https://127.0.0.1:1"};
     TFNotyList list(nullptr, recorder, session, {});
     for (int row = 0; row < rows; ++row)
         list.AddRow(std::to_string(row), "2024-05-14 09:31:07", "Nachricht", "https://localhost/");
@@ -45,7 +46,7 @@ ListWindowLayout ListWindowLayout::Of(int rows) {
     layout.size = list.size();
     for (int row = 0; row < rows; ++row)
         layout.datumCells.push_back(
-            CellCenter(Find<QAbstractItemView>(list, "NotifyGrid"), row, TFNotyList::kDatum, &list));
+            CellCenter(Find<QAbstractItemView>(list, "NotifyGrid"), row, NotifyGridRows::kDatum, &list));
     layout.read = Center(Find<QPushButton>(list, "BtnRead"), &list);
     layout.refresh = Center(Find<QPushButton>(list, "BtnRefresh"), &list);
     return layout;
@@ -53,7 +54,8 @@ ListWindowLayout ListWindowLayout::Of(int rows) {
 
 UploadDialogLayout UploadDialogLayout::Of(const std::vector<std::pair<std::string, std::string>>& companies) {
     RecordingDesktop recorder;
-    Projectapi::ApiSession session;
+    // Nothing here sends a request.
+    Projectapi::ApiSession session{"https://127.0.0.1:1"};
     TFormXMLUpload dialog(recorder, session);
     Projectapi::ProjectsList listed;
     for (const auto& [id, name] : companies)

@@ -6,7 +6,7 @@
 #include "forms/XMLUploader.h"
 #include "forms/uNotyList.h"
 #include "service/ApiSession.h"
-#include "shell/uTrayIcon.h"
+#include "forms/uTrayIcon.h"
 #include "support/Accessibility.h"
 #include "support/RecordingDesktop.h"
 #include "taskvale-version.h"
@@ -89,7 +89,7 @@ protected:
     }
 
     RecordingDesktop recording_;
-    Projectapi::ApiSession session_;
+    Projectapi::ApiSession session_{"https://127.0.0.1:1"};
 };
 
 TEST_F(ScreenReader, HearsTheControlsOfEveryWindowAsQtGivesThem) {

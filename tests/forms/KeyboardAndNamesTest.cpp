@@ -57,7 +57,6 @@ class ListWindowKeys : public testing::Test {
 protected:
     ListWindowKeys() {
         server.RespondWith([](const std::string&) { return HttpAnswer("{}"); });
-        setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
         session.SetApiKey(kApiKey);
         list.AddRow("101", "2024-03-01T10:15:42", "Erste", "https://h.example/101");
         list.AddRow("102", "2024-03-01T10:16:42", "Zweite", "https://h.example/102");
@@ -68,7 +67,7 @@ protected:
 
     TlsTestServer server;
     RecordingDesktop desktop;
-    Projectapi::ApiSession session;
+    Projectapi::ApiSession session{server.BaseAddress()};
     TFNotyList list{nullptr, desktop, session, [] {}};
 };
 
@@ -117,7 +116,6 @@ protected:
                              R"({"id":7,"company_id":1,"links":{"web":{"self":"https://h.example/p/7"}}})",
                              201);
         });
-        setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
         std::ofstream(file) << "<projekt/>";
         session.SetApiKey(kApiKey);
         dialog.show();
@@ -128,7 +126,7 @@ protected:
     TempFolder folder;
     std::filesystem::path file = folder / "Projekt.velta";
     RecordingDesktop desktop;
-    Projectapi::ApiSession session;
+    Projectapi::ApiSession session{server.BaseAddress()};
     TFormXMLUpload dialog{desktop, session};
 };
 

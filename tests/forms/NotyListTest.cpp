@@ -18,42 +18,17 @@ namespace {
 
 class NotyList : public testing::Test {
 protected:
-    NotyList() {
-        // A request made by mistake fails at once and shows up as an error report.
-        setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
-    }
-
     int Rows() const { return DataRows(*Grid()); }
     int CurrentRow() const { return Grid()->currentIndex().row(); }
     QTableView* Grid() const { return Find<QTableView>(list, "NotifyGrid"); }
     QPushButton* Button(const char* name) const { return Find<QPushButton>(list, name); }
 
     RecordingDesktop desktop;
-    Projectapi::ApiSession session;
+    // A request made by mistake fails at once and shows up as an error report.
+    Projectapi::ApiSession session{"https://127.0.0.1:1"};
     int refreshes = 0;
     TFNotyList list{nullptr, desktop, session, [this] { ++refreshes; }};
 };
-
-struct StripCase {
-    const char* text;
-    const char* stripped;
-};
-
-TEST(StripBold, DeletesAllOpeningTagsBeforeAnyClosingTag) {
-    const StripCase cases[] = {
-        {"<b>Anna</b> hat kommentiert", "Anna hat kommentiert"},
-        {"ohne Tags", "ohne Tags"},
-        {"", ""},
-        {"<B>Anna</B> <i>x</i>", "<B>Anna</B> <i>x</i>"},
-        {"<<b>b>fett", "fett"}, // a "<b>" that a deletion brings together goes too
-        {"<</b>/b>x", "x"},     // likewise for "</b>"
-        {"<b</b>>x", "<b>x"},   // only made by deleting "</b>": every "<b>" went before
-        {"a<b>b<b>c</b>d</b>e", "abcde"},
-        {"<b>ä</b>€", "ä€"},
-    };
-    for (const StripCase& c : cases)
-        EXPECT_EQ(TFNotyList::StripBold(c.text), c.stripped) << c.text;
-}
 
 TEST_F(NotyList, LaidOutAsTheUserMeetsIt) {
     EXPECT_EQ(list.windowTitle().toStdString(), "Harbolt Nachrichten");

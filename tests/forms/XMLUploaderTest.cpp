@@ -49,7 +49,6 @@ public:
         server.RespondWith([this](const std::string& request) {
             return request.rfind("GET /api/v1/company?", 0) == 0 ? companiesAnswer : uploadAnswer;
         });
-        setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
         WriteFile(importFile, kImportBytes);
         session.SetApiKey(kApiKey);
         dialog.show();
@@ -81,7 +80,7 @@ public:
     RecordingDesktop desktop;
     std::string companiesAnswer;
     std::string uploadAnswer = Imported(kProjectLink);
-    Projectapi::ApiSession session;
+    Projectapi::ApiSession session{server.BaseAddress()};
     TFormXMLUpload dialog{desktop, session};
 };
 

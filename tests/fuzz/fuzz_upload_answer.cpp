@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string answer(reinterpret_cast<const char*>(data), size);
     try {
         const auto outcome = Projectapi::ClassifyUploadAnswer(answer);
-        if (outcome.notice.size() > 100 ||
-            (!outcome.notice.empty() && outcome.notice.rfind("SQLSTATE", 0) != 0))
+        if (outcome.notice && (outcome.notice->size() > 100 || outcome.notice->rfind("SQLSTATE", 0) != 0))
             __builtin_trap();
     } catch (const Projectapi::ServiceError&) {
     }

@@ -84,7 +84,7 @@ TEST(JsonRefusalTest, RefusalsSayWhatCameInsteadOfJson) {
                 read();
                 ADD_FAILURE() << "accepted";
             } catch (const ServiceError& failure) {
-                EXPECT_EQ(failure.kind(), "EJSONParser");
+                EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EJSONParser);
                 EXPECT_EQ(failure.message(), c.message);
             }
         }
@@ -94,7 +94,7 @@ TEST(JsonRefusalTest, RefusalsSayWhatCameInsteadOfJson) {
 TEST_F(ServiceTest, UploadAnswerThatIsNotUtf8IsReportedAsSuch) {
     const std::string path = WriteFile("project.velta", "<p/>");
     server.Respond(Answer("201 Created", "{\"company_id\":3,\"name\":\"B\xE4r\"}"));
-    EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
+    EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), std::nullopt);
     EXPECT_EQ(shown, std::vector<std::string>{"http handling error occurred on ASF. Details: EJSONParser/Not "
                                               "UTF-8: byte 0xE4 at byte 26 of 29 (line 1, column 26)"});
 }

@@ -20,46 +20,90 @@ std::string Chunked(const std::string& body) {
 
 } // namespace
 
-TEST_F(ServiceTest, NotificationsAnswerIsReturnedOnlyWhenItsFirstItemHasItems) {
+TEST_F(ServiceTest, NotificationsAreReadOnlyWhenTheAnswersFirstItemHasItems) {
     struct Case {
         const char* name;
         std::string raw;
-        std::string expected; // "whole" stands for the answer's body
+        std::optional<std::size_t> listed; // nothing: no list to show
     };
-    const std::string withObjectFirst = R"({"meta":{"page":1},"data":[]})";
     const std::vector<Case> cases = {
-        {"one notification", Answer("200 OK", kOneNotification), kOneNotification},
-        {"chunked", Chunked(kOneNotification), kOneNotification},
-        {"until the server closes", "HTTP/1.1 200 OK\r\n\r\n" + kOneNotification, kOneNotification},
-        {"first member non-empty object", Answer("200 OK", withObjectFirst), withObjectFirst},
-        {"empty first array", Answer("200 OK", R"({"data":[]})"), "none"},
-        {"empty first array, full second", Answer("200 OK", R"({"a":[],"data":[{"id":1}]})"), "none"},
-        {"no \"data\" in the text", Answer("200 OK", R"({"items":[{"id":1}]})"), "none"},
-        {"status 401", Answer("401 Unauthorized", kOneNotification), "none"},
+        {"one notification", Answer("200 OK", kOneNotification), 1},
+        {"chunked", Chunked(kOneNotification), 1},
+        {"until the server closes", "HTTP/1.1 200 OK\r\n\r\n" + kOneNotification, 1},
+        {"empty first array", Answer("200 OK", R"({"data":[]})"), 0},
+        {"empty first array, full second", Answer("200 OK", R"({"a":[],"data":[{"id":1}]})"), 0},
+        {"empty first object", Answer("200 OK", R"({"data":{}})"), std::nullopt},
+        {"no \"data\" in the text", Answer("200 OK", R"({"items":[{"id":1}]})"), std::nullopt},
+        {"status 401", Answer("401 Unauthorized", kOneNotification), std::nullopt},
         {"redirect not followed",
-         "HTTP/1.1 302 Found\r\nLocation: /api/v1/user/notification\r\nContent-Length: 0\r\n\r\n", "none"},
-        {"broken answer", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + kOneNotification, "none"},
+         "HTTP/1.1 302 Found\r\nLocation: /api/v1/user/notification\r\nContent-Length: 0\r\n\r\n",
+         std::nullopt},
+        {"broken answer", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + kOneNotification, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.Respond(c.raw);
-        EXPECT_EQ(ApiGetNotifications("Key123abc"), c.expected);
+        const auto notifications = ApiGetNotifications("Key123abc");
+        ASSERT_EQ(notifications.has_value(), c.listed.has_value());
+        if (notifications) {
+            EXPECT_EQ(notifications->Listed(), *c.listed);
+            EXPECT_EQ(notifications->size(), *c.listed);
+        }
     }
     EXPECT_EQ(server.Requests().size(), cases.size());
 
     UseService("https://localhost:1");
-    EXPECT_EQ(ApiGetNotifications("Key123abc"), "none");
+    EXPECT_EQ(ApiGetNotifications("Key123abc"), std::nullopt);
     EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(programErrors.empty());
 }
 
-TEST_F(ServiceTest, NotificationsAnswerWithDataButNotJsonReachesTheCaller) {
-    server.Respond(Answer("200 OK", "<html>data</html>"));
-    try {
-        ApiGetNotifications("Key123abc");
-        FAIL() << "no failure";
-    } catch (const ServiceError& failure) {
-        EXPECT_EQ(failure.kind(), "EJSONParser");
-        EXPECT_STREQ(failure.what(), failure.message().c_str());
+TEST_F(ServiceTest, NotificationsAreReadAsTheServiceWroteThem) {
+    server.Respond(Answer(
+        "200 OK",
+        R"({"data":[{"id":7,"updated_at":"2024-01-02 10:11:12","data":{"message":"Hi <b>du</b>","link":"https://x/7",)"
+        R"("user":{"name":"Anna M\u00fcller"}}},{"id":"a8","updated_at":"2024","data":{"message":"Ohne","link":"l",)"
+        R"("user":null}},{"id":9,"updated_at":"u","data":{"message":"Leer","link":"k","user":{"name":""}}}]})"));
+    const auto notifications = ApiGetNotifications("Key123abc");
+    ASSERT_TRUE(notifications);
+    ASSERT_EQ(notifications->size(), 3u);
+    const auto first = (*notifications)[0];
+    EXPECT_EQ(first.id, "7");
+    EXPECT_EQ(first.updatedAt, "2024-01-02 10:11:12");
+    EXPECT_EQ(first.displayText, "Anna M\xC3\xBCller Hi <b>du</b>");
+    EXPECT_EQ(first.link, "https://x/7");
+    EXPECT_EQ((*notifications)[1].id, "a8");
+    EXPECT_EQ((*notifications)[1].displayText, "Ohne");
+    EXPECT_EQ((*notifications)[2].displayText, " Leer");
+}
+
+TEST_F(ServiceTest, UnreadableNotificationsAnswersAreForTheProgramsErrorReport) {
+    struct Case {
+        const char* name;
+        const char* body;
+        Projectapi::FailureKind kind;
+        std::size_t listed;
+        std::size_t read; // the notifications before the one that could not be read
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "<html>data</html>", FailureKind::EJSONParser, 0, 0},
+        {"second without a link",
+         R"({"data":[{"id":1,"updated_at":"u","data":{"message":"m","link":"l"}},{"id":2,"updated_at":"u","data":{"message":"m"}}]})",
+         FailureKind::EJSON, 2, 1},
+        {"first member a non-empty object", R"({"meta":{"page":1},"data":[]})", FailureKind::EJSON, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        programErrors.clear();
+        server.Respond(Answer("200 OK", c.body));
+        const auto notifications = ApiGetNotifications("Key123abc");
+        ASSERT_EQ(programErrors.size(), 1u);
+        EXPECT_EQ(programErrors[0].kind, c.kind);
+        EXPECT_EQ(notifications.has_value(), c.kind == FailureKind::EJSON);
+        if (notifications) {
+            EXPECT_EQ(notifications->Listed(), c.listed);
+            EXPECT_EQ(notifications->size(), c.read);
+        }
     }
     EXPECT_TRUE(shown.empty());
 }
@@ -94,26 +138,24 @@ TEST_F(ServiceTest, CompaniesAreListedInTheAnswersOrder) {
                                               "EHTTPClient/Unexpected response status code: 401"});
 }
 
-TEST_F(ServiceTest, CompanyAnswerFailuresReachTheCaller) {
+TEST_F(ServiceTest, UnreadableCompanyAnswersAreForTheProgramsErrorReport) {
     struct Case {
         const char* body;
-        const char* kind;
+        FailureKind kind;
         const char* message; // empty: the parser's own
     };
     for (const Case& c :
-         {Case{"not json", "EJSONParser", ""},
-          Case{R"({"data":[{"id":1,"name":null}]})", "EJSON", "Cannot convert data from Null value"},
-          Case{R"({"data":[{"id":[1],"name":"A"}]})", "EJSON", "Cannot convert data from array value"}}) {
+         {Case{"not json", FailureKind::EJSONParser, ""},
+          Case{R"({"data":[{"id":1,"name":null}]})", FailureKind::EJSON, "Cannot convert data from Null value"},
+          Case{R"({"data":[{"id":[1],"name":"A"}]})", FailureKind::EJSON, "Cannot convert data from array value"}}) {
         SCOPED_TRACE(c.body);
+        programErrors.clear();
         server.Respond(Answer("200 OK", c.body));
-        try {
-            ApiGetCompanies("Key123abc");
-            ADD_FAILURE() << "no failure";
-        } catch (const ServiceError& failure) {
-            EXPECT_EQ(failure.kind(), c.kind);
-            if (*c.message) {
-                EXPECT_EQ(failure.message(), c.message);
-            }
+        EXPECT_TRUE(ApiGetCompanies("Key123abc").empty());
+        ASSERT_EQ(programErrors.size(), 1u);
+        EXPECT_EQ(programErrors[0].kind, c.kind);
+        if (*c.message) {
+            EXPECT_EQ(programErrors[0].message, c.message);
         }
     }
     EXPECT_TRUE(shown.empty());
@@ -124,7 +166,7 @@ TEST_F(ServiceTest, UploadAnswersAreClassified) {
         const char* name;
         std::string status;
         std::string body;
-        std::string expected;
+        std::optional<std::string> expected;
         std::vector<std::string> shown;
     };
     const std::string sqlPage =
@@ -142,32 +184,32 @@ TEST_F(ServiceTest, UploadAnswersAreClassified) {
          R"({"id":9,"links":{"web":{"self":"https://x/p/9"}},"company_id":3})",
          "https://x/p/9",
          {}},
-        {"no links", "200 OK", R"({"company_id":3})", "none", {}},
-        {"links without web", "200 OK", R"({"company_id":3,"links":{"api":{}}})", "none", {}},
-        {"web without self", "200 OK", R"({"company_id":3,"links":{"web":{"edit":"e"}}})", "none", {}},
+        {"no links", "200 OK", R"({"company_id":3})", std::nullopt, {}},
+        {"links without web", "200 OK", R"({"company_id":3,"links":{"api":{}}})", std::nullopt, {}},
+        {"web without self", "200 OK", R"({"company_id":3,"links":{"web":{"edit":"e"}}})", std::nullopt, {}},
         {"database error page",
          "500 Internal Server Error",
          sqlPage,
-         "none",
+         std::nullopt,
          {sqlPage.substr(sqlPage.find("SQLSTATE"), 100)}},
-        {"short database error", "500 Internal Server Error", "oops SQLSTATE[42]", "none", {"SQLSTATE[42]"}},
+        {"short database error", "500 Internal Server Error", "oops SQLSTATE[42]", std::nullopt, {"SQLSTATE[42]"}},
         {"html page without database error",
          "500 Internal Server Error",
          "<!DOCTYPE html><p>company_id</p>",
-         "none",
+         std::nullopt,
          {}},
         {"company_id and SQLSTATE without html is JSON",
          "200 OK",
          R"({"company_id":"SQLSTATE"})",
-         "none",
+         std::nullopt,
          {}},
-        {"company_id but not JSON", "200 OK", "company_id=3", "none", {asf + "EJSONParser/"}},
+        {"company_id but not JSON", "200 OK", "company_id=3", std::nullopt, {asf + "EJSONParser/"}},
         {"self without text form",
          "200 OK",
          R"({"company_id":3,"links":{"web":{"self":null}}})",
-         "none",
+         std::nullopt,
          {asf + "EJSON/Cannot convert data from Null value"}},
-        {"neither", "200 OK", R"({"message":"ok"})", "none", {}},
+        {"neither", "200 OK", R"({"message":"ok"})", std::nullopt, {}},
     };
     const std::string path = WriteFile("project.xml", "<project/>");
     for (const auto& c : cases) {
@@ -183,7 +225,7 @@ TEST_F(ServiceTest, UploadAnswersAreClassified) {
 
 TEST_F(ServiceTest, UploadOfAMissingFileSendsNothing) {
     const std::string path = (folder / "missing.xml").string();
-    EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
+    EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), std::nullopt);
     EXPECT_EQ(shown, std::vector<std::string>{"http handling error occurred on ASF. Details: EFOpenError/"
                                               "Unable to open file \"" +
                                               path + "\""});
@@ -226,7 +268,7 @@ TEST_F(ServiceTest, UploadFailsWhenTheFileChangesWhileItIsSent) {
         server.KeepBodies(false);
         server.OnRequestHead([path, change = change] { change(path); });
 
-        EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
+        EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), std::nullopt);
         EXPECT_EQ(shown, std::vector<std::string>{
                              "http handling error occurred on ASF. Details: EReadError/File \"" + path +
                              "\" changed while it was being sent"});

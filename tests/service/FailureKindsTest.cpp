@@ -120,7 +120,7 @@ TEST_F(ServiceTest, SilentServersAreBounded) {
     const std::string path = WriteFile("big.bin", "");
     std::filesystem::resize_file(path, 64 * 1024 * 1024);
     server.StallReadingBody();
-    EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), "none");
+    EXPECT_EQ(ApiUploadFile("Key123abc", "3", path), std::nullopt);
     EXPECT_EQ(shown.back(),
               "http handling error occurred on ASF. Details: EHTTPClient/Error reading data from socket");
 }
@@ -138,7 +138,8 @@ TEST_F(ServiceTest, HostileServicesAreBounded) {
             names += name;
         return names;
     };
-    const auto upload = [this, path] { return ApiUploadFile("Key123abc", "3", path); };
+    // The project's address, or nothing.
+    const auto upload = [this, path] { return ApiUploadFile("Key123abc", "3", path).value_or(""); };
     struct Case {
         const char* name;
         RequestBounds bounds;
@@ -172,7 +173,7 @@ TEST_F(ServiceTest, HostileServicesAreBounded) {
          imported,
          {.delay = 30s},
          upload,
-         "none",
+         "",
          {"http handling error occurred on ASF. Details: " + slowlyCut},
          true},
         // The answer is complete by its framing; the client neither waits for the server's TLS
@@ -230,9 +231,10 @@ TEST(TlsLibraryTest, UnavailableLibraryIsReported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("TASKVALE_SERVICE_URL", "https://localhost:1", 1);
-            if (const auto report = ApiMarkRead("Key123abc", "7"))
-                std::fprintf(stderr, "shown: %s\n", report->c_str());
+            ApiSession session("https://localhost:1");
+            session.SetApiKey("Key123abc");
+            if (const auto failure = ApiMarkRead(session, "7").failure)
+                std::fprintf(stderr, "shown: %s\n", failure->ErrorReport().c_str());
             std::exit(0);
         },
         ::testing::ExitedWithCode(0),

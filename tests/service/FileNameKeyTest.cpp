@@ -15,8 +15,8 @@ const std::string kPrefix = "Taskvale-Setup";                                   
 TEST(FileNameKeyTest, KeyIsTheLast64OfA78CharacterName) {
     struct Case {
         std::string path;
-        std::string key;
-        std::string keyFree;
+        std::optional<std::string> key;
+        std::optional<std::string> keyFree;
     };
     const std::vector<Case> cases = {
         {"/opt/taskvale/" + kPrefix + kKey + ".exe", kKey, "/opt/taskvale/" + kPrefix + ".exe"},
@@ -27,11 +27,11 @@ TEST(FileNameKeyTest, KeyIsTheLast64OfA78CharacterName) {
         {"/opt/" + kPrefix + kKey + ".tar.gz", kKey, "/opt/" + kPrefix + ".tar.gz"},
         {"/opt/" + kPrefix + kKey + "." + kKey + ".exe", kKey, "/opt/" + kPrefix + "..exe"},
         {"/opt/" + kKey + "/" + kPrefix + kKey + ".exe", kKey, "/opt/" + kKey + "/" + kPrefix + ".exe"},
-        {"/opt/" + kPrefix.substr(1) + kKey + ".exe", "none", "none"},
-        {"/opt/" + kPrefix + "x" + kKey + ".exe", "none", "none"},
-        {"/opt/" + kPrefix.substr(1) + "." + kKey + ".exe", "none", "none"},
-        {"/opt/taskvale.exe", "none", "none"},
-        {"", "none", "none"},
+        {"/opt/" + kPrefix.substr(1) + kKey + ".exe", std::nullopt, std::nullopt},
+        {"/opt/" + kPrefix + "x" + kKey + ".exe", std::nullopt, std::nullopt},
+        {"/opt/" + kPrefix.substr(1) + "." + kKey + ".exe", std::nullopt, std::nullopt},
+        {"/opt/taskvale.exe", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ApiKeyFromFileName(c.path), c.key) << c.path;

@@ -41,7 +41,7 @@ TEST(ImportFile, AnythingButARegularFileIsEFOpenError) {
             Projectapi::ImportFile file(path.string());
             ADD_FAILURE() << "opened";
         } catch (const Projectapi::ServiceError& error) {
-            EXPECT_EQ(error.kind(), "EFOpenError");
+            EXPECT_EQ(error.kind(), Projectapi::FailureKind::EFOpenError);
             EXPECT_EQ(error.message(), "Unable to open file \"" + path.string() + "\"");
         }
         EXPECT_FALSE(fifo && fifo->HadToUnblock()) << "waited on the FIFO";

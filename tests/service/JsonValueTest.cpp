@@ -23,7 +23,7 @@ TEST(JsonValueTest, TextForms) {
             Json::Text(Json::Parse(c.json));
             ADD_FAILURE() << c.json;
         } catch (const ServiceError& failure) {
-            EXPECT_EQ(failure.kind(), "EJSON");
+            EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EJSON);
             EXPECT_EQ(failure.message(), c.text);
         }
     }
@@ -47,7 +47,7 @@ TEST(JsonValueTest, ItemsFollowTheOrderOfTheText) {
         Json::Parse("{\"a\":");
         ADD_FAILURE() << "parsed";
     } catch (const ServiceError& failure) {
-        EXPECT_EQ(failure.kind(), "EJSONParser");
+        EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EJSONParser);
         EXPECT_FALSE(failure.message().empty());
     }
 }
@@ -90,7 +90,7 @@ TEST(JsonValueTest, OutlineFindsTheItemsOfTheFirstItemAsTheParsedDocumentHoldsTh
             Json::FirstItemOutline outline(broken);
             ADD_FAILURE() << "accepted";
         } catch (const ServiceError& failure) {
-            EXPECT_EQ(failure.kind(), "EJSONParser");
+            EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EJSONParser);
             EXPECT_EQ(failure.message(), parserMessage);
         }
     }

@@ -106,7 +106,7 @@ TEST(ProxyRulesTest, UnusableProxyAddressesFailByNameWithoutCredentials) {
             ParseProxyAddress(c.address, "all_proxy");
             ADD_FAILURE() << "accepted";
         } catch (const ServiceError& failure) {
-            EXPECT_EQ(failure.kind(), "EProxyError");
+            EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EProxyError);
             EXPECT_EQ(failure.message(), c.message);
             EXPECT_EQ(failure.message().find("secret"), std::string::npos);
             EXPECT_EQ(failure.status(), 0);
@@ -250,7 +250,7 @@ TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
             ProxyTunnel::CheckAnswer(c.head, c.server, "harbolt.example:443");
             ADD_FAILURE() << "accepted";
         } catch (const ServiceError& failure) {
-            EXPECT_EQ(failure.kind(), "EProxyError");
+            EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EProxyError);
             EXPECT_EQ(failure.message(), c.message);
             EXPECT_EQ(failure.status(), c.status);
         }

@@ -149,7 +149,7 @@ TEST_F(ServiceTest, ProxyThatRefusesFailsWithItsAnswer) {
         const auto failure =
             FailureOf([&] { HttpsClient(c.baseAddress).Get("/api/v1/company?api_token=" + kKey); });
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->kind(), "EProxyError");
+        EXPECT_EQ(failure->kind(), Projectapi::FailureKind::EProxyError);
         EXPECT_EQ(failure->message(), c.message);
         EXPECT_EQ(failure->status(), c.status);
         EXPECT_EQ(failure->message().find("wrong-secret"), std::string::npos);
@@ -205,7 +205,7 @@ TEST_F(ServiceTest, ProxyFailuresBeforeTheTunnelNameTheProxy) {
         setenv("https_proxy", c.proxyAddress.c_str(), 1);
         const auto failure = FailureOf([&] { HttpsClient(server.BaseAddress()).Get("/api/v1/company"); });
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->kind(), "EProxyError");
+        EXPECT_EQ(failure->kind(), Projectapi::FailureKind::EProxyError);
         EXPECT_EQ(failure->message(), c.message);
         EXPECT_EQ(failure->status(), 0);
     }

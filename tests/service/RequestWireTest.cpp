@@ -79,7 +79,7 @@ TEST_F(ServiceTest, UploadSendsTheMultipartBodyByteForByte) {
         std::filesystem::create_directories(folder / "sub dir");
         const std::string path = WriteFile("sub dir/" + c.fileName, c.content);
 
-        EXPECT_EQ(ApiUploadFile("Key123abc", "12 3", path), "none");
+        EXPECT_EQ(ApiUploadFile("Key123abc", "12 3", path), std::nullopt);
 
         const std::string request = server.Requests().back();
         const std::string marker = "boundary=";
@@ -129,5 +129,9 @@ TEST(ServiceBaseAddressTest, EnvironmentOverridesTheBuiltInAddress) {
     EXPECT_EQ(ServiceBaseAddress(), builtIn);
     setenv("TASKVALE_SERVICE_URL", "https://localhost:8443", 1);
     EXPECT_EQ(ServiceBaseAddress(), "https://localhost:8443");
+    // A session reads it once.
+    const ApiSession session;
+    setenv("TASKVALE_SERVICE_URL", "https://localhost:9443", 1);
+    EXPECT_EQ(session.BaseAddress(), "https://localhost:8443");
     unsetenv("TASKVALE_SERVICE_URL");
 }

@@ -2,6 +2,7 @@
 
 #include "service/HttpsClient.h"
 #include "service/Projectapi.h"
+#include "service/ServiceError.h"
 #include "support/ProcessMemory.h"
 #include "support/ProxyEnvironment.h"
 #include "support/TlsTestServer.h"
@@ -15,14 +16,14 @@
 #include <string>
 #include <vector>
 
-// A TLS test server that the routines talk to through TASKVALE_SERVICE_URL, a temporary folder for
-// files to upload, and the routines as the program calls them: what they give to show is recorded
-// in `shown`, in order, as the message boxes would show it.
+// A TLS test server that the routines talk to, a temporary folder for files to upload, and the
+// routines as the program calls them: their error reports and notices are recorded in `shown`, in
+// order, as the message boxes would show them; failures for the program's error report in
+// `programErrors`.
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearProxyVariables();
-        UseService(server.BaseAddress());
         char pattern[] = "/tmp/taskvale-service-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
@@ -31,12 +32,15 @@ protected:
     void TearDown() override {
         ClearProxyVariables();
         Projectapi::SetRequestBoundsForTesting({});
-        unsetenv("TASKVALE_SERVICE_URL");
         std::filesystem::remove_all(folder);
     }
 
-    static void UseService(const std::string& baseAddress) {
-        setenv("TASKVALE_SERVICE_URL", baseAddress.c_str(), 1);
+    void UseService(const std::string& address) { baseAddress = address; }
+
+    Projectapi::ApiSession Session(const std::string& key) const {
+        Projectapi::ApiSession session(baseAddress);
+        session.SetApiKey(key);
+        return session;
     }
 
     std::string WriteFile(const std::string& name, const std::string& content) {
@@ -47,29 +51,40 @@ protected:
 
     std::string Port() const { return std::to_string(server.Port()); }
 
-    std::string ApiGetNotifications(const std::string& key) {
-        return Projectapi::ApiGetNotifications(key).answer;
+    std::optional<Projectapi::NotificationList> ApiGetNotifications(const std::string& key) {
+        auto reply = Projectapi::ApiGetNotifications(Session(key));
+        Show(reply.failure);
+        return std::move(reply.value);
     }
     void ApiMarkRead(const std::string& key, const std::string& id) {
-        Show(Projectapi::ApiMarkRead(key, id));
+        Show(Projectapi::ApiMarkRead(Session(key), id).failure);
     }
     Projectapi::ProjectsList ApiGetCompanies(const std::string& key) {
-        Projectapi::CompaniesReply reply = Projectapi::ApiGetCompanies(key);
-        Show(reply.errorReport);
-        return reply.companies;
+        auto reply = Projectapi::ApiGetCompanies(Session(key));
+        Show(reply.failure);
+        return std::move(reply.value);
     }
-    std::string ApiUploadFile(const std::string& key, const std::string& company, const std::string& file) {
-        Projectapi::UploadReply reply = Projectapi::ApiUploadFile(key, company, file);
-        Show(reply.message);
-        return reply.link;
+    std::optional<std::string> ApiUploadFile(const std::string& key, const std::string& company,
+                                             const std::string& file) {
+        auto reply = Projectapi::ApiUploadFile(Session(key), company, file);
+        Show(reply.failure);
+        if (reply.value.notice)
+            shown.push_back(*reply.value.notice);
+        return std::move(reply.value.projectAddress);
     }
-    void Show(const std::optional<std::string>& text) {
-        if (text)
-            shown.push_back(*text);
+    void Show(const std::optional<Projectapi::Failure>& failure) {
+        if (!failure)
+            return;
+        if (failure->reporting == Projectapi::Reporting::ErrorReport)
+            shown.push_back(failure->ErrorReport());
+        else if (failure->reporting == Projectapi::Reporting::ProgramError)
+            programErrors.push_back(*failure);
     }
 
     TlsTestServer server;
+    std::string baseAddress = server.BaseAddress();
     std::vector<std::string> shown;
+    std::vector<Projectapi::Failure> programErrors;
     std::filesystem::path folder;
 };
 

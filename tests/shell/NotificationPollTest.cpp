@@ -64,7 +64,7 @@ TEST_F(Poll, SenderNameOnlyFromAUserObjectWithAName) {
 
     std::vector<std::string> texts;
     for (const auto& row : Rows(*program))
-        texts.push_back(row[TFNotyList::kNachricht]);
+        texts.push_back(row[NotifyGridRows::kNachricht]);
     EXPECT_EQ(texts, (std::vector<std::string>{"Anna benannt", "ohne Benutzer", "Benutzer null",
                                                "Benutzer Text", "Benutzer Liste", "Benutzer ohne Namen",
                                                " leerer Name", "42 Zahl als Name"}));
@@ -183,7 +183,7 @@ TEST_F(Poll, BalloonTextIsCutToTheNotificationAreasLimitAndTheRowKeepsItAll) {
     ASSERT_EQ(balloons.size(), 2u);
     EXPECT_EQ(balloons[1].balloon.text, std::string(254, 'a')) << "the surrogate pair is not split";
     EXPECT_EQ(balloons[1].balloon.title, std::string(63, 't'));
-    EXPECT_EQ(Rows(*program)[0][TFNotyList::kNachricht], longMessage);
+    EXPECT_EQ(Rows(*program)[0][NotifyGridRows::kNachricht], longMessage);
 }
 
 TEST(BalloonCut, CountsUtf16CodeUnits) {
@@ -245,7 +245,7 @@ TEST_F(Poll, MarkReadSendsTheCurrentRowsIdAndReportsAFailure) {
     EXPECT_TRUE(desktop.messages.empty()) << "a status such as 500 is not reported";
     EXPECT_EQ(Rows(*program).size(), 2u) << "rows stay until the next poll";
 
-    setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
+    server.HangUpBeforeHandshake();
     ListButton(*program, "BtnRead")->click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(

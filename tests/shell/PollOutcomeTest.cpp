@@ -38,11 +38,10 @@ TEST_F(Poll, AnEmptyListFromTheServiceEmptiesTheWindowAndAFailedPollLeavesIt) {
         balloons.clear();
 
         if (outcome.answer.empty())
-            setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
+            server.HangUpBeforeHandshake();
         else
             server.Respond(outcome.answer);
         program->Poll().Timer1Timer();
-        setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
 
         EXPECT_EQ(Rows(*program).size(), outcome.rows);
         EXPECT_TRUE(balloons.empty());
@@ -79,11 +78,10 @@ TEST_F(Poll, TheTooltipSaysHowTheLastPollWent) {
         SCOPED_TRACE(outcome.name);
         program->Session().SetApiKey(outcome.key);
         if (outcome.answer.empty())
-            setenv("TASKVALE_SERVICE_URL", "https://127.0.0.1:1", 1);
+            server.HangUpBeforeHandshake();
         else
             server.Respond(outcome.answer);
         program->Poll().Timer1Timer();
-        setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
         EXPECT_EQ(program->Tray().TrayIconHarbolt->toolTip().toStdString(), outcome.tooltip);
     }
 }

@@ -1,5 +1,5 @@
 // The settings page as a keyboard user and a screen reader meet it.
-#include "shell/uTrayIcon.h"
+#include "forms/uTrayIcon.h"
 #include "support/Accessibility.h"
 #include "support/Controls.h"
 

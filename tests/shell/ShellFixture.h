@@ -8,7 +8,7 @@
 #include "shell/SettingsKeeper.h"
 #include "shell/StartUpController.h"
 #include "shell/TrayIcon.h"
-#include "shell/uTrayIcon.h"
+#include "forms/uTrayIcon.h"
 #include "support/Controls.h"
 #include "support/ProxyEnvironment.h"
 #include "support/RecordingDesktop.h"

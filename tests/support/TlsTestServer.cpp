@@ -134,6 +134,9 @@ void TlsTestServer::RespondWith(std::function<std::string(const std::string&)> a
 void TlsTestServer::StallBeforeHandshake() {
     Enqueue({Behaviour::StallBeforeHandshake, {}, {}});
 }
+void TlsTestServer::HangUpBeforeHandshake() {
+    Enqueue({Behaviour::HangUpBeforeHandshake, {}, {}});
+}
 void TlsTestServer::StallAfterRequest() {
     Enqueue({Behaviour::StallAfterRequest, {}, {}});
 }
@@ -217,6 +220,8 @@ void TlsTestServer::ServeConnection(tcp::socket socket) {
     Reply reply = NextReply();
     std::vector<char> buffer(kReadSize);
 
+    if (reply.behaviour == Behaviour::HangUpBeforeHandshake)
+        return;
     if (reply.behaviour == Behaviour::StallBeforeHandshake) {
         while (!stopping_ && socket.read_some(asio::buffer(buffer), ec) > 0) {
         }

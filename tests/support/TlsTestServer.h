@@ -52,6 +52,8 @@ public:
     void RespondWith(std::function<std::string(const std::string& request)> answer);
     // The next connection is accepted and then hears nothing, not even the TLS handshake.
     void StallBeforeHandshake();
+    // The next connection is accepted and closed at once, as an unreachable service fails.
+    void HangUpBeforeHandshake();
     // The next connection's request is read whole, and no answer follows.
     void StallAfterRequest();
     // Only the head of the next connection's request is read; the body is left unread.
@@ -75,7 +77,7 @@ public:
     std::size_t EarlyHangUps() const;
 
 private:
-    enum class Behaviour { Answer, StallBeforeHandshake, StallAfterRequest, StallReadingBody };
+    enum class Behaviour { Answer, StallBeforeHandshake, HangUpBeforeHandshake, StallAfterRequest, StallReadingBody };
     struct Reply {
         Behaviour behaviour = Behaviour::Answer;
         std::optional<std::string> raw; // none: RespondWith's function answers

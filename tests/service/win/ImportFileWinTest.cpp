@@ -74,7 +74,7 @@ TEST_F(ImportFileWin, MissingFileOrFolderIsEFOpenErrorNamingTheFullPath) {
             ImportFile file(Utf8(path));
             ADD_FAILURE() << "opened " << path;
         } catch (const ServiceError& error) {
-            EXPECT_EQ(error.kind(), "EFOpenError");
+            EXPECT_EQ(error.kind(), Projectapi::FailureKind::EFOpenError);
             EXPECT_EQ(error.message(), "Unable to open file \"" + Utf8(path) + "\"");
         }
     }
@@ -91,7 +91,7 @@ TEST_F(ImportFileWin, DeviceOrPipeIsEFOpenError) {
             ImportFile file(path);
             ADD_FAILURE() << "opened " << path;
         } catch (const ServiceError& error) {
-            EXPECT_EQ(error.kind(), "EFOpenError") << path;
+            EXPECT_EQ(error.kind(), Projectapi::FailureKind::EFOpenError) << path;
             EXPECT_EQ(error.message().rfind("Unable to open file \"", 0), 0u) << error.message();
         }
     }

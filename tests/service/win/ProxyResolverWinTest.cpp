@@ -103,7 +103,7 @@ TEST(ProxyResolverWin, EnvironmentFirstThenTheUsersSettings) {
         Projectapi::ProxyFor({"harbolt.example", 443});
         ADD_FAILURE() << "a SOCKS proxy was taken";
     } catch (const ServiceError& failure) {
-        EXPECT_EQ(failure.kind(), "EProxyError");
+        EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EProxyError);
         EXPECT_EQ(failure.message(),
                   "SOCKS proxy \"socks://s.proxy:1080\" (from the Windows proxy settings) is not "
                   "supported: only http:// proxies are");

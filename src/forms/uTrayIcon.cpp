@@ -1,6 +1,6 @@
-#include "shell/uTrayIcon.h"
+#include "forms/uTrayIcon.h"
 
-#include "shell/SettingsKeeper.h"
+#include "forms/SettingsValues.h"
 #include "ui_uTrayIcon.h"
 
 #include <QAbstractItemView>
@@ -25,7 +25,7 @@ static void LoadCompiledResources() {
 namespace {
 
 QString IntervalCaption(int minutes) {
-    return QString::number(minutes) + " Minuten";
+    return TFormTrayIcon::tr("%1 Minuten").arg(minutes);
 }
 
 // The click-action boxes are editable. Text that is none of their items chooses no item,
@@ -80,14 +80,14 @@ TFormTrayIcon::TFormTrayIcon(QWidget* parent)
 TFormTrayIcon::~TFormTrayIcon() = default;
 
 void TFormTrayIcon::BuildMenuBar() {
-    MenuItem4 = menuBar()->addMenu("&Datei"); // Alt+D
+    MenuItem4 = menuBar()->addMenu(tr("&Datei")); // Alt+D
     MenuItem4->setObjectName("MenuItem4");
-    Menu1ItemBeenden = MenuItem4->addAction("Beenden");
+    Menu1ItemBeenden = MenuItem4->addAction(tr("Beenden"));
     Menu1ItemBeenden->setObjectName("Menu1ItemBeenden");
     Menu1ItemBeenden->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
     Menu1ItemBeenden->setShortcutContext(Qt::WindowShortcut);
     addAction(Menu1ItemBeenden);
-    Menu1ItemHide = menuBar()->addAction("Hide");
+    Menu1ItemHide = menuBar()->addAction(tr("Hide"));
     Menu1ItemHide->setObjectName("Menu1ItemHide");
 
     connect(Menu1ItemBeenden, &QAction::triggered, this, &TFormTrayIcon::QuitRequested);

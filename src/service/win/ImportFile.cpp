@@ -43,7 +43,7 @@ ImportFile::ImportFile(const std::string& path) : path_(path) {
         !IdentityOf(file, opened_)) {
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
-        throw ServiceError("EFOpenError", UnableToOpenMessage(path));
+        throw ServiceError(FailureKind::EFOpenError, UnableToOpenMessage(path));
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
     size_ = static_cast<std::uint64_t>(size.QuadPart);
@@ -68,7 +68,7 @@ std::size_t ImportFile::Read(char* data, std::size_t size) {
     DWORD count = 0;
     const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     if (!ReadFile(reinterpret_cast<HANDLE>(handle_), data, wanted, &count, nullptr))
-        throw ServiceError("EReadError", "Unable to read file \"" + path_ + "\"");
+        throw ServiceError(FailureKind::EReadError, "Unable to read file \"" + path_ + "\"");
     return count;
 }
 

@@ -26,7 +26,7 @@ ImportFile::ImportFile(const std::string& path) : path_(path) {
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (fd >= 0)
             ::close(fd);
-        throw ServiceError("EFOpenError", UnableToOpenMessage(path));
+        throw ServiceError(FailureKind::EFOpenError, UnableToOpenMessage(path));
     }
     handle_ = fd;
     size_ = static_cast<std::uint64_t>(status.st_size);
@@ -55,7 +55,7 @@ std::size_t ImportFile::Read(char* data, std::size_t size) {
         if (count >= 0)
             return static_cast<std::size_t>(count);
         if (errno != EINTR)
-            throw ServiceError("EReadError", "Unable to read file \"" + path_ + "\"");
+            throw ServiceError(FailureKind::EReadError, "Unable to read file \"" + path_ + "\"");
     }
 }
 

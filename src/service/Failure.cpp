@@ -1,0 +1,35 @@
+#include "Failure.h"
+
+namespace Projectapi {
+
+std::string_view KindName(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::EInOutError:
+        return "EInOutError";
+    case FailureKind::ESocketError:
+        return "ESocketError";
+    case FailureKind::EHTTPClient:
+        return "EHTTPClient";
+    case FailureKind::EFOpenError:
+        return "EFOpenError";
+    case FailureKind::EReadError:
+        return "EReadError";
+    case FailureKind::EJSONParser:
+        return "EJSONParser";
+    case FailureKind::EJSON:
+        return "EJSON";
+    case FailureKind::EProxyError:
+        return "EProxyError";
+    }
+    return "EUnknown";
+}
+
+std::string Failure::ErrorReport() const {
+    std::string report(reportPrefix);
+    report += KindName(kind);
+    report += '/';
+    report += message;
+    return report;
+}
+
+} // namespace Projectapi

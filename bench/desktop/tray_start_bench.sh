@@ -6,7 +6,12 @@
 #   poll   ms from the process start until the first notification request reaches the
 #          sandbox service (Taskvale-Zaza only; the first poll is timed by the program,
 #          10 s after start-up when no interval is stored)
-#   rss    resident memory in MiB, 15 s after the start, idle in the tray
+#   rss    resident memory in MiB, 15 s after the start, idle in the tray (after the first
+#          poll for Taskvale-Zaza)
+#   dirty  private dirty memory in MiB at that moment: what the program itself holds, without
+#          the shared libraries' pages that other programs share
+#   list   Taskvale-Zaza only: private dirty memory in MiB with its notification list shown
+#          (a click on the icon), and after the list was closed again ("Schließen")
 #
 #   bench/desktop/tray_start_bench.sh BUILD_DIR
 #
@@ -39,7 +44,7 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -rf "$work"
+    [[ -n ${KEEP_BENCH:-} ]] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -67,22 +72,51 @@ for _ in $(seq 200); do grep -q '^listening ' "$work/sandbox.log" 2>/dev/null &&
 service_url=$(sed -n 's/^listening //p' "$work/sandbox.log")
 ca_file=$(sed -n 's/^ca-certificate //p' "$work/sandbox.log")
 
-# Runs one program in a fresh profile; prints "tray_ms poll_ms rss_kib".
+private_dirty_kib() { awk '/^Private_Dirty:/ { print $2 }' "/proc/$1/smaps_rollup" 2>/dev/null || echo -1; }
+
+# Shows Taskvale-Zaza's list with a click on its icon, then closes it with "Schließen" (bottom
+# right); prints the private dirty memory while shown and after the close, in KiB.
+list_memory() {
+    local pid=$1 icon list shown=-1 closed=-1
+    icon=$(xwininfo -tree -id "$panel" | awk '/"taskvale-zaza"/ { print $1; exit }')
+    [[ -n $icon ]] || { echo "-1 -1"; return; }
+    xdotool mousemove --window "$icon" 4 4 click 1 >/dev/null 2>&1
+    for _ in $(seq 100); do
+        list=$(xdotool search --onlyvisible --pid "$pid" --name '^Harbolt Nachrichten' 2>/dev/null | head -n1) &&
+            [[ -n $list ]] && break
+        sleep 0.05
+    done
+    if [[ -n $list ]]; then
+        sleep 2
+        shown=$(private_dirty_kib "$pid")
+        eval "$(xdotool getwindowgeometry --shell "$list")"
+        xdotool mousemove --window "$list" $((WIDTH - 30)) $((HEIGHT - 15)) click 1 >/dev/null 2>&1
+        sleep 2
+        closed=$(private_dirty_kib "$pid")
+    fi
+    echo "$shown $closed"
+}
+
+# Runs one program in a fresh profile; prints "tray_ms poll_ms rss_kib dirty_kib list_kib closed_kib".
 measure() {
     local name=$1 profile=$work/profile-$RANDOM
     shift
-    mkdir -p "$profile/config/Brevant" "$profile/data" "$profile/home"
-    printf '{"Software\\\\Brevant\\\\Taskvale": {"API-Key": {"type": "REG_SZ", "data": "%s"}}}\n' "$demo_key" \
-        >"$profile/config/Brevant/Taskvale.json"
+    mkdir -p "$profile/config/Brevant" "$profile/data" "$profile/home" "$profile/runtime"
+    chmod 700 "$profile/runtime"
+    # A click on the icon shows the notification list.
+    printf '{"Software\\\\Brevant\\\\Taskvale": {"API-Key": {"type": "REG_SZ", "data": "%s"}, "CheckSingle": {"type": "REG_DWORD", "data": 0}}}\n' \
+        "$demo_key" >"$profile/config/Brevant/Taskvale.json"
     local polls_before
     polls_before=$(grep -c ' GET /api/v1/user/notification ' "$work/sandbox.log" || true)
     local start
     start=$(now_ms)
-    env -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER HOME="$profile/home" \
+    # A runtime folder of its own: the one program per session that the folder's lock allows
+    # is this one, whatever else runs on the machine.
+    env -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER HOME="$profile/home" XDG_RUNTIME_DIR="$profile/runtime" \
         XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" QT_QPA_PLATFORM=xcb \
         TASKVALE_SERVICE_URL="$service_url" SSL_CERT_FILE="$ca_file" "$@" >"$profile/output.log" 2>&1 &
     local pid=$!
-    local tray=-1 poll=-1 rss=-1
+    local tray=-1 poll=-1 rss=-1 dirty=-1 list="-1 -1"
     while (($(now_ms) - start < 30000)); do
         if (($(docked_windows) > baseline)); then tray=$(($(now_ms) - start)); break; fi
         sleep 0.005
@@ -103,11 +137,13 @@ measure() {
     fi
     while (($(now_ms) - start < 15000)); do sleep 0.1; done
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo -1)
+    dirty=$(private_dirty_kib "$pid")
+    [[ $name == taskvale-zaza ]] && list=$(list_memory "$pid")
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     # The tray host needs a moment to drop the icon before the next start.
     for _ in $(seq 100); do (($(docked_windows) <= baseline)) && break; sleep 0.02; done
-    echo "$tray $poll $rss"
+    echo "$tray $poll $rss $dirty $list"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
@@ -124,13 +160,15 @@ for ((round = 1; round <= rounds; round++)); do
     done
 done
 
-printf '%-16s %10s %10s %10s   (median of %d rounds under Xvfb with trayer)\n' program "tray ms" "poll ms" "rss MiB" "$rounds"
+mib() { awk -v k="$1" 'BEGIN { if (k < 0) print "-"; else printf "%.1f", k / 1024 }'; }
+printf '%-16s %8s %8s %8s %9s %9s %11s   (median of %d rounds under Xvfb with trayer)\n' program "tray ms" \
+    "poll ms" "rss MiB" "dirty MiB" "list MiB" "closed MiB" "$rounds"
 for name in "${contenders[@]}"; do
     lines=$(printf '%s' "${results[$name]}" | sed '/^$/d')
-    tray=$(awk '{ print $1 }' <<<"$lines" | median)
-    poll=$(awk '{ print $2 }' <<<"$lines" | median)
-    rss=$(awk '{ print $3 }' <<<"$lines" | median)
+    column() { awk -v c="$1" '{ print $c }' <<<"$lines" | median; }
+    tray=$(column 1)
+    poll=$(column 2)
     [[ $poll == -1 ]] && poll=-
-    rss_mib=$(awk -v k="$rss" 'BEGIN { if (k < 0) print "-"; else printf "%.1f", k / 1024 }')
-    printf '%-16s %10s %10s %10s\n' "$name" "$tray" "$poll" "$rss_mib"
+    printf '%-16s %8s %8s %8s %9s %9s %11s\n' "$name" "$tray" "$poll" "$(mib "$(column 3)")" "$(mib "$(column 4)")" \
+        "$(mib "$(column 5)")" "$(mib "$(column 6)")"
 done

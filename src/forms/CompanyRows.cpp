@@ -41,7 +41,7 @@ QVariant CompanyRows::data(const QModelIndex& index, int role) const {
 
 QVariant CompanyRows::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && (section == kId || section == kName))
-        return QString(section == kId ? "ID" : "Name");
+        return section == kId ? tr("ID") : tr("Name");
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -9,6 +9,8 @@
 // column that is selected. The texts stay in the company list; a cell becomes text for the
 // screen only when the grid draws it, so a long list costs little more than the answer.
 class CompanyRows : public QAbstractTableModel {
+    Q_OBJECT
+
 public:
     enum Column { kId = 0, kName = 1 };
 

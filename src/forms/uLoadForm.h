@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/ReleasedWhenHidden.h"
+
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -14,7 +16,7 @@ class Desktop;
 // The small window that shows start-up's progress: one line of text above a bar.
 // Both operations let the message loop run once so the screen keeps up while start-up
 // works on the GUI thread.
-class TFormLoad : public QWidget {
+class TFormLoad : public ReleasedWhenHidden<QWidget> {
 public:
     TFormLoad(QWidget* owner, platform::Desktop& desktop);
     ~TFormLoad() override;

@@ -20,7 +20,7 @@ constexpr int kNachrichtMinimumWidth = 30;
 
 TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, Projectapi::ApiSession& session,
                        std::function<void()> refresh)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : ReleasedWhenHidden(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TFNotyList>()), rows_(new NotifyGridRows(this)), desktop_(desktop),
       session_(session), refresh_(std::move(refresh)) {

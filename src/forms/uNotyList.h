@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/ReleasedWhenHidden.h"
+
 #include "forms/NotifyGridRows.h"
 
 #include <QWidget>
@@ -22,7 +24,7 @@ class NotificationList;
 // The notification list: the notifications of the last poll that brought any, one row
 // each, with buttons to open a notification's link, mark it read on the service, or poll
 // again. Closing it only hides it; the rows stay.
-class TFNotyList : public QWidget {
+class TFNotyList : public ReleasedWhenHidden<QWidget> {
     Q_OBJECT
 
 public:

@@ -62,7 +62,7 @@ void ChooseStoredEntry(QComboBox* box, const std::optional<std::int32_t>& entry)
 } // namespace
 
 TFormTrayIcon::TFormTrayIcon(QWidget* parent)
-    : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : ReleasedWhenHidden(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui(std::make_unique<Ui::TFormTrayIcon>()) {
     LoadCompiledResources();
     ui->setupUi(this);

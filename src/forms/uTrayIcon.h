@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/ReleasedWhenHidden.h"
+
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
@@ -16,7 +18,7 @@ class TFormTrayIcon;
 
 // The main window: the settings page, with its menu bar. It shows and collects the settings;
 // saving them and every other command are the program's (signals).
-class TFormTrayIcon : public QMainWindow {
+class TFormTrayIcon : public ReleasedWhenHidden<QMainWindow> {
     Q_OBJECT
 
 public:

@@ -8,10 +8,12 @@
 #include "platform/RelocatedCopyStart.h"
 
 #include "shell/StartUpController.h"
+#include "shell/UiLanguage.h"
 #include "taskvale-version.h"
 
 #include <QDir>
 #include <QIcon>
+#include <QLocale>
 #include <QWidget>
 #include <chrono>
 
@@ -26,6 +28,8 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
     // A tray program lives on with no window shown.
     setQuitOnLastWindowClosed(false);
+    if (LoadTranslation(translation_, QLocale::system().uiLanguages()))
+        installTranslator(&translation_);
 }
 
 TaskvaleApplication::~TaskvaleApplication() = default;

@@ -4,6 +4,7 @@
 #include "shell/ShellServices.h"
 
 #include <QApplication>
+#include <QTranslator>
 #include <memory>
 
 class StartUpController;
@@ -35,6 +36,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    QTranslator translation_;
     QtDesktop desktop_;
     std::unique_ptr<platform::DataProtection> protection_;
     std::unique_ptr<platform::Autostart> autostart_;

@@ -2,6 +2,7 @@
 
 #include "forms/FailureReport.h"
 #include "platform/Desktop.h"
+#include "platform/FreedMemory.h"
 #include "platform/Timer.h"
 #include "service/ApiSession.h"
 #include "service/NotificationText.h"
@@ -85,6 +86,8 @@ void NotificationPoll::Timer1Timer() {
         }
         Timer1->SetInterval(PollIntervalMs(IntervalMinutes));
     });
+    // The answer has been read and handed on: nothing of it need stay until the next poll.
+    platform::ReturnFreedMemory();
 }
 
 bool NotificationPoll::GetNotifications() {

@@ -15,8 +15,8 @@ void QtDesktop::ShowMessage(const std::string& text) {
 
 bool QtDesktop::ReportError(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), QString::fromStdString(text));
-    QPushButton* goOn = box.addButton("Weiter", QMessageBox::AcceptRole);
-    box.addButton("Programm beenden", QMessageBox::DestructiveRole);
+    QPushButton* goOn = box.addButton(tr("Weiter"), QMessageBox::AcceptRole);
+    box.addButton(tr("Programm beenden"), QMessageBox::DestructiveRole);
     box.setDefaultButton(goOn);
     Run(box);
     return box.clickedButton() == goOn;

@@ -2,12 +2,15 @@
 
 #include "platform/Desktop.h"
 
+#include <QCoreApplication>
 #include <vector>
 
 class QMessageBox;
 
 // The program's desktop edges: Qt message boxes, a real pause, the default browser.
 class QtDesktop : public platform::Desktop {
+    Q_DECLARE_TR_FUNCTIONS(QtDesktop)
+
 public:
     void ShowMessage(const std::string& text) override;
     bool ReportError(const std::string& text) override;

@@ -41,7 +41,7 @@ std::unique_ptr<platform::SettingsStore> SettingsKeeper::OpenStore(StoreAccess a
 }
 
 void SettingsKeeper::TakeNoticesOf(platform::Notices& source) {
-    for (std::string& notice : source.TakeNotices())
+    for (platform::Notice& notice : source.TakeNotices())
         Notify(std::move(notice));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/WebAddress.h"
 #include "service/Projectapi.h"
 #include "shell/ExecutableRelocation.h"
+#include "shell/NoticeText.h"
 #include "shell/NotificationPoll.h"
 #include "shell/TrayIcon.h"
 #include "taskvale-version.h"
@@ -107,8 +108,8 @@ bool StartUpController::HeldBackByStartUp(std::function<void()> command) {
 }
 
 void StartUpController::ShowNotices() {
-    for (const std::string& notice : keeper_.TakeNotices())
-        desktop_.ShowMessage(notice);
+    for (const platform::Notice& notice : keeper_.TakeNotices())
+        desktop_.ShowMessage(NoticeText(notice).toStdString());
 }
 
 void StartUpController::FormCreate() {

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <array>
 #include <cstdlib>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,6 +191,40 @@ TEST_F(NotyList, RefreshRunsThePollAndCloseOnlyHides) {
     list.close();
     list.show();
     EXPECT_EQ(Rows(), 1) << "rows stay for the next time the window is shown";
+}
+
+// Hidden in the tray, the window keeps no native window or image of itself; shown again, it has
+// its rows, its caption and its place back.
+TEST_F(NotyList, AClosedWindowGivesBackItsNativeWindowAndKeepsItsContent) {
+    list.AddRow("1", "2024-05-14 09:31:07", "x", "https://h.example/1");
+    list.SetVersion("2.0.5");
+    list.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(list.windowHandle(), nullptr);
+    list.move(QPoint(40, 30));
+    const QPoint placed = list.pos();
+
+    Button("BClose")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.windowHandle(), nullptr);
+
+    list.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(list.windowHandle(), nullptr);
+    EXPECT_TRUE(list.windowHandle()->isVisible());
+    EXPECT_EQ(list.pos(), placed);
+    EXPECT_EQ(list.windowTitle().toStdString(), "Harbolt Nachrichten 2.0.5");
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(CurrentRow(), 0);
+    Button("BtnOpen")->click();
+    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{"https://h.example/1"});
+
+    // Hidden and shown again before the release came round: the window stays.
+    list.hide();
+    list.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(list.windowHandle(), nullptr);
+    EXPECT_TRUE(list.isVisible());
 }
 
 } // namespace

@@ -92,8 +92,7 @@ AesGcmDataProtection::KeyFile AesGcmDataProtection::ReadKey(Key& key) {
     if (tooOpen) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(rights));
-        Notify("Die Schlüsseldatei \"" + keyFile_.string() + "\" war nicht nur für Sie zugänglich (Rechte " +
-               octal + "). Ihre Rechte sind jetzt auf 0600 beschränkt.");
+        Notify({Notice::Kind::KeyFileRestricted, keyFile_.string(), octal});
     }
     return KeyFile::Usable;
 }
@@ -101,8 +100,7 @@ AesGcmDataProtection::KeyFile AesGcmDataProtection::ReadKey(Key& key) {
 void AesGcmDataProtection::SetAsideUnusableKey() {
     const auto aside = MoveAside(keyFile_, ".bad");
     if (aside) {
-        Notify("Der alte Schutzschlüssel \"" + keyFile_.string() + "\" war unbrauchbar und ist als \"" +
-               aside->string() + "\" aufbewahrt. Der API-Key wird mit einem neuen Schlüssel geschützt.");
+        Notify({Notice::Kind::KeyFileSetAside, keyFile_.string(), aside->string()});
         return;
     }
     // Gone already: another instance of the program set it aside first.

@@ -77,8 +77,7 @@ void JsonSettingsStore::Load() {
         return;
     }
     usable_ = true;
-    Notify("Die Einstellungen in \"" + file_.string() + "\" waren nicht lesbar. Die Datei ist als \"" +
-           aside->string() + "\" aufbewahrt; das Programm beginnt mit leeren Einstellungen.");
+    Notify({Notice::Kind::SettingsSetAside, file_.string(), aside->string()});
 }
 
 // The store stays closed, and the file as it is: every save fails with this reason. Start-up,
@@ -86,9 +85,7 @@ void JsonSettingsStore::Load() {
 void JsonSettingsStore::SayUnreadable(const std::string& reason) {
     lastFailure_ = reason;
     if (access_ == StoreAccess::Read)
-        Notify("Die gespeicherten Einstellungen können nicht gelesen werden (" + reason +
-               "). Das Programm beginnt ohne sie und lässt die Datei unverändert; Speichern ist erst "
-               "wieder möglich, wenn sie lesbar ist.");
+        Notify({Notice::Kind::SettingsUnreadable, file_.string(), reason});
 }
 
 bool JsonSettingsStore::OpenKey(const std::string& key, bool canCreate) {

@@ -84,9 +84,9 @@ TEST_F(AesGcmDataProtection, UnusableKeyFileIsSetAsideAtTheNextProtectAndSaidOnc
         aside += i == 0 ? std::string(".bad") : ".bad." + std::to_string(i);
         EXPECT_EQ(aFile ? ReadTestFile(aside) : std::string(), damaged);
         EXPECT_EQ(fs::symlink_status(aside).type(), damages[i].kind);
-        const auto notices = protection->TakeNotices();
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_NE(notices[0].find(aside.string()), std::string::npos) << notices[0];
+        EXPECT_EQ(protection->TakeNotices(),
+                  (std::vector<platform::Notice>{{platform::Notice::Kind::KeyFileSetAside, keyFile.string(),
+                                                 aside.string()}}));
         protection->Protect("again");
         EXPECT_TRUE(protection->TakeNotices().empty());
         fs::remove(keyFile);
@@ -100,10 +100,8 @@ TEST_F(AesGcmDataProtection, KeyFileOthersMayReadIsRestrictedWhenReadAndSaidOnce
 
     EXPECT_EQ(protection->Unprotect(sealed), "secret");
     EXPECT_EQ(ModeOf(keyFile), 0600u);
-    const auto notices = protection->TakeNotices();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find(keyFile.string()), std::string::npos) << notices[0];
-    EXPECT_NE(notices[0].find("0644"), std::string::npos) << notices[0];
+    EXPECT_EQ(protection->TakeNotices(),
+              (std::vector<platform::Notice>{{platform::Notice::Kind::KeyFileRestricted, keyFile.string(), "0644"}}));
     EXPECT_EQ(protection->Unprotect(sealed), "secret");
     EXPECT_TRUE(protection->TakeNotices().empty());
 }

@@ -70,10 +70,9 @@ TEST(JsonSettingsStoreUnreadable, IsSaidOnceAtStartAndNeitherReplacedNorSetAside
         std::unique_ptr<FifoUnblocker> fifo = unreadable.make(file);
 
         auto reader = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Read);
-        const auto notices = reader->TakeNotices();
-        EXPECT_EQ(notices.size(), 1u);
-        const std::string notice = notices.empty() ? std::string() : notices[0];
-        EXPECT_NE(notice.find(file.string() + ": " + unreadable.reason), std::string::npos) << notice;
+        EXPECT_EQ(reader->TakeNotices(), (std::vector<platform::Notice>{{platform::Notice::Kind::SettingsUnreadable,
+                                                                         file.string(),
+                                                                         file.string() + ": " + unreadable.reason}}));
         EXPECT_FALSE(reader->OpenKey(kSettingsKey, true));
 
         auto writer = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Write);

@@ -1,0 +1,329 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>CompanyRows</name>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+</context>
+<context>
+    <name>NoticeText</name>
+    <message>
+        <source>Die Einstellungen in &quot;%1&quot; waren nicht lesbar. Die Datei ist als &quot;%2&quot; aufbewahrt; das Programm beginnt mit leeren Einstellungen.</source>
+        <translation>The settings in &quot;%1&quot; could not be read. The file is kept as &quot;%2&quot;; the program starts with empty settings.</translation>
+    </message>
+    <message>
+        <source>Die gespeicherten Einstellungen können nicht gelesen werden (%1). Das Programm beginnt ohne sie und lässt die Datei unverändert; Speichern ist erst wieder möglich, wenn sie lesbar ist.</source>
+        <translation>The stored settings cannot be read (%1). The program starts without them and leaves the file as it is; saving is possible again once the file can be read.</translation>
+    </message>
+    <message>
+        <source>Die Schlüsseldatei &quot;%1&quot; war nicht nur für Sie zugänglich (Rechte %2). Ihre Rechte sind jetzt auf 0600 beschränkt.</source>
+        <translation>The key file &quot;%1&quot; was open to others (rights %2). Its rights are now restricted to 0600.</translation>
+    </message>
+    <message>
+        <source>Der alte Schutzschlüssel &quot;%1&quot; war unbrauchbar und ist als &quot;%2&quot; aufbewahrt. Der API-Key wird mit einem neuen Schlüssel geschützt.</source>
+        <translation>The old protection key &quot;%1&quot; was unusable and is kept as &quot;%2&quot;. The API key is protected with a new key.</translation>
+    </message>
+</context>
+<context>
+    <name>NotificationPoll</name>
+    <message>
+        <source>API-Key abgelehnt (%1)</source>
+        <translation>API key refused (%1)</translation>
+    </message>
+    <message>
+        <source>Proxy verlangt Anmeldung</source>
+        <translation>Proxy requires sign-in</translation>
+    </message>
+    <message>
+        <source>Proxy verweigert die Verbindung</source>
+        <translation>Proxy refuses the connection</translation>
+    </message>
+    <message>
+        <source>Dienst nicht erreichbar</source>
+        <translation>Service unreachable</translation>
+    </message>
+    <message>
+        <source>Dienst meldet Fehler (%1)</source>
+        <translation>Service reports an error (%1)</translation>
+    </message>
+    <message>
+        <source>Antwort des Dienstes unlesbar</source>
+        <translation>Service&apos;s answer unreadable</translation>
+    </message>
+    <message>
+        <source>API-Key fehlt</source>
+        <translation>API key missing</translation>
+    </message>
+    <message>
+        <source>Bitte den API Key Eingeben</source>
+        <translation>Please enter the API key</translation>
+    </message>
+    <message>
+        <source>Neue Nachrichten: %1</source>
+        <translation>New messages: %1</translation>
+    </message>
+    <message>
+        <source>Der Dienst lehnt den gespeicherten API-Key ab (%1). Bitte den Key in den Einstellungen prüfen.</source>
+        <translation>The service refuses the saved API key (%1). Please check the key in the settings.</translation>
+    </message>
+</context>
+<context>
+    <name>NotifyGridRows</name>
+    <message>
+        <source>Datum</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Nachricht</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+</context>
+<context>
+    <name>QtDesktop</name>
+    <message>
+        <source>Weiter</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Programm beenden</source>
+        <translation>Quit the program</translation>
+    </message>
+</context>
+<context>
+    <name>StartUpController</name>
+    <message>
+        <source>Open Registry</source>
+        <translation>Open Registry</translation>
+    </message>
+    <message>
+        <source>API KEY done</source>
+        <translation>API KEY done</translation>
+    </message>
+    <message>
+        <source>First Registry Done</source>
+        <translation>First Registry Done</translation>
+    </message>
+    <message>
+        <source>Close Registry</source>
+        <translation>Close Registry</translation>
+    </message>
+    <message>
+        <source>Lade Anwendung</source>
+        <translation>Loading application</translation>
+    </message>
+    <message>
+        <source>Setup Running</source>
+        <translation>Setup Running</translation>
+    </message>
+    <message>
+        <source>Bitte den API Key für den Zugriff konfigurieren</source>
+        <translation>Please configure the API key for the access</translation>
+    </message>
+    <message>
+        <source>Das Programm konnte nicht nach &quot;%1&quot; verschoben werden. Es läuft unter seinem bisherigen Namen weiter. Der Autostart wird eingerichtet, sobald das Verschieben gelingt; beim nächsten Speichern versucht das Programm es erneut.</source>
+        <translation>The program could not be moved to &quot;%1&quot;. It keeps running under its present name. Autostart is set up once the move succeeds; the program tries again at the next save.</translation>
+    </message>
+    <message>
+        <source>Das Programm konnte nicht nach &quot;%1&quot; verschoben werden. Es läuft unter seinem bisherigen Namen weiter. Beim nächsten Speichern versucht das Programm es erneut.</source>
+        <translation>The program could not be moved to &quot;%1&quot;. It keeps running under its present name. The program tries again at the next save.</translation>
+    </message>
+</context>
+<context>
+    <name>TFNotyList</name>
+    <message>
+        <source>Harbolt Nachrichten</source>
+        <translation>Harbolt Messages</translation>
+    </message>
+    <message>
+        <source>Datum, Nachricht, URL, ID</source>
+        <translation>Date, Message, URL, ID</translation>
+    </message>
+    <message>
+        <source>Aktualisieren</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Öffnen</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Als gelesen makieren</source>
+        <translation>Mark as read</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>TFormLoad</name>
+    <message>
+        <source>Taskvale-Zaza Loading</source>
+        <translation>Taskvale-Zaza Loading</translation>
+    </message>
+    <message>
+        <source>Wird geladen</source>
+        <translation>Loading</translation>
+    </message>
+</context>
+<context>
+    <name>TFormTrayIcon</name>
+    <message>
+        <source>API-Key : </source>
+        <translation>API key: </translation>
+    </message>
+    <message>
+        <source>Interval : </source>
+        <translation>Interval: </translation>
+    </message>
+    <message>
+        <source>Jede Nachricht einzeln Anzeigen</source>
+        <translation>Show every message on its own</translation>
+    </message>
+    <message>
+        <source>Autostart</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>Nachrichten-Fenster nach jedem Update öffnen</source>
+        <translation>Open the message window after every update</translation>
+    </message>
+    <message>
+        <source>Bei Klick auf das Icon: </source>
+        <translation>On a click on the icon: </translation>
+    </message>
+    <message>
+        <source>Öffne Nachrichten Fenster</source>
+        <translation>Open message window</translation>
+    </message>
+    <message>
+        <source>Öffne Harbolt Online</source>
+        <translation>Open Harbolt online</translation>
+    </message>
+    <message>
+        <source>Bei Doppel-Klick auf das Icon: </source>
+        <translation>On a double click on the icon: </translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1 Minuten</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message>
+        <source>&amp;Datei</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Hide</translation>
+    </message>
+</context>
+<context>
+    <name>TFormXMLUpload</name>
+    <message>
+        <source>Daten werden abgerufen</source>
+        <translation>Fetching data</translation>
+    </message>
+    <message>
+        <source>Bitte Ziel-Firma auswählen und bestätigen</source>
+        <translation>Please choose the target company and confirm</translation>
+    </message>
+    <message>
+        <source>ID, Name</source>
+        <translation>ID, Name</translation>
+    </message>
+    <message>
+        <source>Online öffnen</source>
+        <translation>Open online</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK &amp;&amp; Öffnen</source>
+        <translation>OK &amp;&amp; Open</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Es konnten keine zugeordneten Firmen gefunden werden.</source>
+        <translation>No assigned companies could be found.</translation>
+    </message>
+    <message>
+        <source>VELTA Uploader</source>
+        <translation>VELTA Uploader</translation>
+    </message>
+    <message>
+        <source>OK (%1)</source>
+        <translation>OK (%1)</translation>
+    </message>
+    <message>
+        <source>Sende Daten </source>
+        <translation>Sending data </translation>
+    </message>
+    <message>
+        <source>Datei konnte nicht übertragen oder verabeitet werden.</source>
+        <translation>The file could not be transferred or processed.</translation>
+    </message>
+    <message>
+        <source>Daten übertagen. Schließe in: %1</source>
+        <translation>Data transferred. Closing in: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIcon</name>
+    <message>
+        <source>Taskvale-Zaza öffnen</source>
+        <translation>Open Taskvale-Zaza</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Befehle</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <source>Jetzt Prüfen</source>
+        <translation>Check now</translation>
+    </message>
+    <message>
+        <source>Nachrichten Anzeigen</source>
+        <translation>Show messages</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Tray-Icon schließen</source>
+        <translation>Close the tray icon</translation>
+    </message>
+</context>
+</TS>

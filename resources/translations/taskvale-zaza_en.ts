@@ -248,7 +248,7 @@
     </message>
     <message>
         <source>Bitte Ziel-Firma auswählen und bestätigen</source>
-        <translation>Please choose the target company and confirm</translation>
+        <translation>Choose the target company and confirm</translation>
     </message>
     <message>
         <source>ID, Name</source>

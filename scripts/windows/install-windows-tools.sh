@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 nsis osslsigncode python3 squid xvfb xauth xdotool imagemagick fonts-dejavu-core
-    cmake ninja-build googletest
+    cmake ninja-build googletest qt6-l10n-tools
     libboost1.81-dev
 )
 

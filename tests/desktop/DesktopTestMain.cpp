@@ -6,6 +6,7 @@
 //   desktop_tests [gtest options]      the tests
 //   desktop_tests --screenshots DIR    the README's pictures, into DIR
 #include "DesktopSession.h"
+#include "support/TestLanguage.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ const std::string& WhyNoDesktop() {
 } // namespace desktop
 
 int main(int argc, char** argv) {
+    SpeakGermanInTests();
     testing::InitGoogleTest(&argc, argv);
     std::optional<std::filesystem::path> screenshots;
     for (int i = 1; i < argc; ++i) {

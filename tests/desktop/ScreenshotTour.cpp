@@ -29,6 +29,12 @@ void Settle() {
     std::this_thread::sleep_for(400ms);
 }
 
+// The program as a user sees it whose system speaks English, beside the German pictures.
+ChildProcess::Options InEnglish(ChildProcess::Options options) {
+    options.environment["LANG"] = "en_US.UTF-8";
+    return options;
+}
+
 } // namespace
 
 int TakeScreenshots(const std::filesystem::path& into) {
@@ -101,6 +107,43 @@ int TakeScreenshots(const std::filesystem::path& into) {
         if (dialog)
             Settle();
         took(dialog && screen.Screenshot(into / "upload-dialog.png", *dialog), "upload-dialog.png");
+    }
+    {
+        // The same windows in English: the settings page of a first start, the list after the
+        // first poll and the upload dialog.
+        const auto folder = RunFolder("screenshots-english");
+        SandboxServer sandbox(folder / "sandbox", SandboxService::kDemoApiKey);
+        sandbox.Start();
+        const auto bin = folder / "bin";
+        std::filesystem::create_directories(bin);
+        std::filesystem::copy_file(ProgramUnderTest(), bin / "taskvale-zaza");
+        std::ofstream(bin / "settings.ini") << "[Anwender]\nAPI=" << SandboxService::kDemoApiKey << "\n";
+        {
+            ChildProcess program(InEnglish(ProgramOptions(screen, sandbox, folder, bin / "taskvale-zaza")));
+            const auto page = screen.WaitForWindow(program.Pid(), kSettingsPageTitle, 20s);
+            if (page)
+                Settle();
+            took(page && screen.Screenshot(into / "settings-page-en.png", *page), "settings-page-en.png");
+        }
+        std::filesystem::remove_all(ConfigHome(folder));
+        StoreUsableKey(folder, true);
+        {
+            ChildProcess program(InEnglish(ProgramOptions(screen, sandbox, folder, ProgramUnderTest())));
+            const auto list = screen.WaitForWindow(program.Pid(), "^Harbolt Messages", 60s);
+            if (list)
+                Settle();
+            took(list && screen.Screenshot(into / "notification-list-en.png", *list), "notification-list-en.png");
+        }
+        const auto file = folder / "Lager Nord.xml";
+        std::ofstream(file) << "<?xml version=\"1.0\"?>\n<projekt/>\n";
+        {
+            ChildProcess program(InEnglish(
+                ProgramOptions(screen, sandbox, folder, ProgramUnderTest(), {"-tevraxml", file.string()})));
+            const auto dialog = screen.WaitForWindow(program.Pid(), kUploadDialogTitle, 20s);
+            if (dialog)
+                Settle();
+            took(dialog && screen.Screenshot(into / "upload-dialog-en.png", *dialog), "upload-dialog-en.png");
+        }
     }
     return missing == 0 ? 0 : 1;
 }

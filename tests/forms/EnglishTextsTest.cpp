@@ -100,12 +100,20 @@ TEST_P(EveryWindow, UploadDialog) {
     TFormXMLUpload dialog(desktop, session);
     dialog.show();
     EXPECT_EQ(Text(dialog, "LabelZielWaehlen"),
-              Say("Bitte Ziel-Firma auswählen und bestätigen", "Please choose the target company and confirm"));
+              Say("Bitte Ziel-Firma auswählen und bestätigen", "Choose the target company and confirm"));
     EXPECT_EQ(Text(dialog, "ButtonCancel"), Say("Abbrechen", "Cancel"));
     EXPECT_EQ(Text(dialog, "ButtonOpen"), Say("OK && Öffnen", "OK && Open"));
     EXPECT_EQ(Text(dialog, "ButtonOpenLink"), Say("Online öffnen", "Open online"));
     EXPECT_EQ(dialog.windowTitle().toStdString(), Say("Daten werden abgerufen", "Fetching data"));
     EXPECT_EQ(CutOffTexts(dialog), std::vector<std::string>{});
+    // The chosen company's name takes the right half of the top line, over the request's end: in
+    // German a long name may cover the request's last letter, as laid out; the English one ends
+    // before the half.
+    if (English()) {
+        const auto* request = Find<QLabel>(dialog, "LabelZielWaehlen");
+        EXPECT_LE(request->fontMetrics().horizontalAdvance(request->text()),
+                  Find<QLabel>(dialog, "LabelSelected")->x() - request->x());
+    }
     // Every phase shows other buttons: the one after an upload too.
     dialog.ButtonOpenLink->show();
     EXPECT_EQ(CutOffTexts(dialog), std::vector<std::string>{});

@@ -47,8 +47,10 @@ qt_options=(
     -no-feature-columnview -no-feature-datawidgetmapper -no-feature-syntaxhighlighter
     -no-feature-splashscreen -no-feature-keysequenceedit -no-feature-commandlinkbutton
     -no-feature-toolbox -no-feature-undoview -no-feature-pdf -no-feature-movie
-    # Not -no-feature-direct2d: qtbase 6.4 builds its DirectWrite font database only with
-    # Direct2D, while the Windows platform plugin uses it whenever DirectWrite 3 is there.
+    -no-feature-direct2d
+    # Gui compiles its DirectWrite font database only with Direct2D, while the Windows platform
+    # plugin asks for it whenever DirectWrite is on: without both, the program does not link.
+    -no-feature-directwrite
 )
 # No engines or provider modules are loaded at run time; everything the program uses is
 # built in.

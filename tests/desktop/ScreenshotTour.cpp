@@ -29,6 +29,15 @@ void Settle() {
     std::this_thread::sleep_for(400ms);
 }
 
+// A copy of the program for a first start, with the sandbox's key in settings.ini beside it.
+std::filesystem::path FirstStartCopy(const std::filesystem::path& folder) {
+    const auto bin = folder / "bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(ProgramUnderTest(), bin / "taskvale-zaza");
+    std::ofstream(bin / "settings.ini") << "[Anwender]\nAPI=" << SandboxService::kDemoApiKey << "\n";
+    return bin / "taskvale-zaza";
+}
+
 // The program as a user sees it whose system speaks English, beside the German pictures.
 ChildProcess::Options InEnglish(ChildProcess::Options options) {
     options.environment["LANG"] = "en_US.UTF-8";
@@ -53,15 +62,12 @@ int TakeScreenshots(const std::filesystem::path& into) {
         const auto folder = RunFolder("screenshots-first-start");
         SandboxServer sandbox(folder / "sandbox", SandboxService::kDemoApiKey);
         sandbox.Start();
-        const auto bin = folder / "bin";
-        std::filesystem::create_directories(bin);
-        std::filesystem::copy_file(ProgramUnderTest(), bin / "taskvale-zaza");
-        std::ofstream(bin / "settings.ini") << "[Anwender]\nAPI=" << SandboxService::kDemoApiKey << "\n";
+        const auto copy = FirstStartCopy(folder);
         // The loading window is up for half a second; a busy machine may need another try.
         bool loadingTaken = false;
         for (int attempt = 0; attempt < 5 && !loadingTaken; ++attempt) {
             std::filesystem::remove_all(ConfigHome(folder));
-            ChildProcess program(ProgramOptions(screen, sandbox, folder, bin / "taskvale-zaza"));
+            ChildProcess program(ProgramOptions(screen, sandbox, folder, copy));
             if (const auto loading =
                     screen.WaitForWindow(program.Pid(), kLoadingWindowTitle, 20s, 10ms))
                 loadingTaken = screen.Screenshot(into / "loading-window.png", *loading);
@@ -114,12 +120,9 @@ int TakeScreenshots(const std::filesystem::path& into) {
         const auto folder = RunFolder("screenshots-english");
         SandboxServer sandbox(folder / "sandbox", SandboxService::kDemoApiKey);
         sandbox.Start();
-        const auto bin = folder / "bin";
-        std::filesystem::create_directories(bin);
-        std::filesystem::copy_file(ProgramUnderTest(), bin / "taskvale-zaza");
-        std::ofstream(bin / "settings.ini") << "[Anwender]\nAPI=" << SandboxService::kDemoApiKey << "\n";
+        const auto copy = FirstStartCopy(folder);
         {
-            ChildProcess program(InEnglish(ProgramOptions(screen, sandbox, folder, bin / "taskvale-zaza")));
+            ChildProcess program(InEnglish(ProgramOptions(screen, sandbox, folder, copy)));
             const auto page = screen.WaitForWindow(program.Pid(), kSettingsPageTitle, 20s);
             if (page)
                 Settle();

@@ -118,9 +118,10 @@ more_signed_in_tunnels() { (($(signed_in_tunnels) > $1)); }
 credential_kept() { [[ $(wine64 "$probe" credential "Taskvale-Zaza Proxy localhost:$signin_squid_port" </dev/null 2>/dev/null | tr -d '\r') == eva ]]; }
 no_credential_kept() { ! wine64 "$probe" credential "Taskvale-Zaza Proxy localhost:$signin_squid_port" </dev/null >/dev/null 2>&1; }
 
-# The prompt as a user answers it: the user name, Tab, the password, Tab, "Speichern", Return (OK).
+# The prompt as a user answers it: the user name (with the realm, which Wine's SSPI needs where
+# Windows would take the machine's domain), Tab, the password, Tab, "Speichern", Return (OK).
 answer_prompt() { # password
-    xdotool type --delay 60 eva
+    xdotool type --delay 60 "eva@$realm"
     xdotool key Tab
     xdotool type --delay 60 "$1"
     xdotool key Tab space Return

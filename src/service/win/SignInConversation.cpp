@@ -41,7 +41,8 @@ bool NoCredentials(SECURITY_STATUS status) {
            status == SEC_E_LOGON_DENIED || status == SEC_E_TARGET_UNKNOWN;
 }
 
-// "DOMAIN\user" names the domain; "user@domain" and "user" go to the package as they are.
+// "DOMAIN\user" and "user@domain" name the domain (for Kerberos the realm), which Wine's SSPI
+// needs where Windows would take the machine's; "user" goes to the package as it is.
 struct Identity {
     std::wstring user;
     std::wstring domain;
@@ -50,11 +51,15 @@ struct Identity {
 
     explicit Identity(const ProxyCredentials& credentials) {
         const auto backslash = credentials.user.find('\\');
-        if (backslash == std::string::npos) {
-            user = Wide(credentials.user);
-        } else {
+        const auto at = credentials.user.rfind('@');
+        if (backslash != std::string::npos) {
             domain = Wide(credentials.user.substr(0, backslash));
             user = Wide(credentials.user.substr(backslash + 1));
+        } else if (at != std::string::npos && at > 0) {
+            user = Wide(credentials.user.substr(0, at));
+            domain = Wide(credentials.user.substr(at + 1));
+        } else {
+            user = Wide(credentials.user);
         }
         password = Wide(credentials.password);
         value.User = reinterpret_cast<unsigned short*>(user.data());

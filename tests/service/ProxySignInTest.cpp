@@ -188,3 +188,31 @@ TEST_F(ProxySignInTest, BasicTakesTheUserNameAndPasswordThatTheUserGave) {
 }
 
 } // namespace
+
+namespace {
+
+// A proxy that offers Negotiate alone and lets negotiate_wrapper_auth route NTLM tokens to the
+// NTLM acceptor: without a ticket, NTLM goes inside Negotiate, as Windows sends it.
+TEST_F(ProxySignInTest, WithoutATicketNtlmGoesInsideNegotiate) {
+    KerberosRealm realm;
+    const std::string keytab = realm.AddService("HTTP/localhost");
+    NtlmUsers("TASKVALE:otto:" + kPassword + "\n");
+    SquidProxy proxy(server.Port(), "auth_param negotiate program /usr/lib/squid/negotiate_wrapper_auth --ntlm " +
+                                        std::string(TASKVALE_NTLM_ACCEPTOR) +
+                                        " --kerberos /usr/lib/squid/negotiate_kerberos_auth -k " + keytab +
+                                        " -s " + kService +
+                                        "\nauth_param negotiate children 2 startup=1 idle=1\n"
+                                        "auth_param negotiate keep_alive on");
+    unsetenv("NTLM_USER_FILE");
+    const std::string hostPort = UseProxy(proxy);
+    ApiSession session = Session(kKey);
+    session.SetProxyCredentials(hostPort, {"TASKVALE\\otto", kPassword}, false);
+
+    const auto reply = Companies(session);
+    EXPECT_FALSE(reply.failure) << reply.failure->message;
+    EXPECT_EQ(reply.value.size(), 1u);
+    ASSERT_TRUE(reply.route);
+    EXPECT_EQ(reply.route->scheme, ProxyScheme::Negotiate);
+}
+
+} // namespace

@@ -1,8 +1,9 @@
 // A squid NTLM helper that checks the client's answers for real: gss-ntlmssp's acceptor, which
 // finds the users and their passwords in the file that NTLM_USER_FILE names ("DOMAIN:user:password"
 // lines). Speaks squid's helper protocol on standard input and output: "YR <type 1>" starts a
-// sign-in and is answered "TT <challenge>"; "KK <type 3>" is answered "OK user=<user>" for the
-// right password and "NA <reason>" for any other. Squid's own ntlm_fake_auth accepts anything and sends a
+// sign-in and is answered "TT <challenge>"; "KK <type 3>" is answered "AF <user>" for the right
+// password and "NA <reason>" for any other, which negotiate_wrapper_auth also passes on to squid
+// under Negotiate (as "AF = <user>"). Squid's own ntlm_fake_auth accepts anything and sends a
 // challenge that strict clients refuse.
 #include <gssapi/gssapi.h>
 
@@ -79,7 +80,7 @@ public:
             std::string user(static_cast<const char*>(name.value), name.length);
             while (!user.empty() && (user.back() == ' ' || user.back() == '\0'))
                 user.pop_back();
-            answer = "OK user=" + user;
+            answer = "AF " + user;
             gss_release_buffer(&minor, &name);
         } else {
             answer = "NA sign-in refused";

@@ -13,6 +13,8 @@ packages=(
     clang libclang-rt-14-dev
     curl ca-certificates
     squid
+    libkrb5-dev krb5-kdc krb5-admin-server krb5-user gss-ntlmssp
+    libglib2.0-dev gsettings-desktop-schemas
     xvfb xauth trayer xdotool x11-utils imagemagick
     dbus at-spi2-core python3-pyatspi
 )

@@ -1,6 +1,9 @@
 // Requests as whole processes against the local TLS test server, beside curl making the same
-// request to the same server: a notifications request, directly and through squid, and the upload of a large
+// request to the same server: a notifications request, directly, through squid, and through squid
+// signing in with Kerberos (a KDC of its own, the ticket of kinit; curl --proxy-negotiate -U :),
+// and the upload of a large
 // file (BENCH_UPLOAD_MIB, default 1024) with its peak resident memory. Prints figures only.
+#include "support/KerberosRealm.h"
 #include "support/SquidProxy.h"
 #include "support/TlsTestServer.h"
 
@@ -66,9 +69,10 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The notifications request as a whole process, ours beside curl; through `proxy` when given,
-// which both then find in https_proxy.
-void CompareNotificationRequests(TlsTestServer& server, const SquidProxy* proxy) {
+// The notifications request as a whole process, ours beside curl; through the proxy at
+// `proxyAddress` when given, which both then find in https_proxy, curl with `curlOptions`.
+void CompareNotificationRequests(TlsTestServer& server, const std::string& proxyAddress, const char* how = "",
+                                 const std::vector<std::string>& curlOptions = {}) {
     const std::string body =
         R"({"data":[{"id":7,"updated_at":"2024-01-02 10:00:00","data":{"message":"Hallo",)"
         R"("link":"https://harbolt.example/p/7","user":{"name":"Anna"}}}]})";
@@ -76,12 +80,13 @@ void CompareNotificationRequests(TlsTestServer& server, const SquidProxy* proxy)
         return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                std::to_string(body.size()) + "\r\n\r\n" + body;
     });
-    if (proxy)
-        setenv("https_proxy", proxy->Address().c_str(), 1);
+    if (!proxyAddress.empty())
+        setenv("https_proxy", proxyAddress.c_str(), 1);
     const std::string url = server.BaseAddress() + "/api/v1/user/notification?api_token=" + kKey;
     const std::vector<std::string> ours = {SERVICE_BENCH_CLIENT, "notifications", kKey};
-    const std::vector<std::string> curl = {"/usr/bin/curl", "-s", "-o", "/dev/null", "--fail", "--cacert",
-                                           server.CaFile(), url};
+    std::vector<std::string> curl = {"/usr/bin/curl", "-s", "-o", "/dev/null", "--fail", "--cacert", server.CaFile()};
+    curl.insert(curl.end(), curlOptions.begin(), curlOptions.end());
+    curl.push_back(url);
     constexpr int kRounds = 30;
     std::vector<double> oursMs, curlMs;
     for (int i = 0; i < kRounds; ++i) {
@@ -95,8 +100,8 @@ void CompareNotificationRequests(TlsTestServer& server, const SquidProxy* proxy)
         curlMs.push_back(b.seconds * 1000);
     }
     unsetenv("https_proxy");
-    std::printf("notifications request%s, whole process, median of %d:\n", proxy ? " through squid" : "",
-                kRounds);
+    std::printf("notifications request%s%s, whole process, median of %d:\n",
+                proxyAddress.empty() ? "" : " through squid", how, kRounds);
     std::printf("  ApiGetNotifications  %7.2f ms\n", Median(oursMs));
     std::printf("  curl                 %7.2f ms\n", Median(curlMs));
     std::printf("  ratio ours/curl      %7.2f\n", Median(oursMs) / Median(curlMs));
@@ -189,10 +194,25 @@ void CompareUploads(TlsTestServer& server) {
 int main() {
     TlsTestServer server;
     setenv("TASKVALE_SERVICE_URL", server.BaseAddress().c_str(), 1);
-    CompareNotificationRequests(server, nullptr);
+    CompareNotificationRequests(server, "");
     {
         const SquidProxy proxy(server.Port());
-        CompareNotificationRequests(server, &proxy);
+        CompareNotificationRequests(server, proxy.Address());
+    }
+    {
+        KerberosRealm realm;
+        realm.AddUser("eva", "bench-Passw0rd");
+        const std::string keytab = realm.AddService("HTTP/localhost");
+        const SquidProxy proxy(server.Port(), "auth_param negotiate program /usr/lib/squid/negotiate_kerberos_auth -k " +
+                                                  keytab + " -s HTTP/localhost@" + KerberosRealm::kRealm +
+                                                  "\nauth_param negotiate children 2 startup=2 idle=2\n"
+                                                  "auth_param negotiate keep_alive on");
+        if (!realm.Kinit("eva", "bench-Passw0rd")) {
+            std::printf("Kerberos: kinit failed; skipped\n");
+        } else {
+            CompareNotificationRequests(server, "http://localhost:" + std::to_string(proxy.Port()),
+                                        ", signing in with Kerberos", {"--proxy-negotiate", "-U", ":"});
+        }
     }
     CompareUploads(server);
 }

@@ -22,6 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates) # trust for the service's certificate
+# NTLM at a proxy, with the user's logon (winbind, NTLM_USER_FILE) or a typed password; Kerberos
+# needs nothing beyond the GSSAPI library that the program links.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS gss-ntlmssp)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "tray companion to the Harbolt project-management service
 Taskvale-Zaza sits in the notification area and asks the Harbolt service

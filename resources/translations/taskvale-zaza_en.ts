@@ -73,6 +73,10 @@
         <source>Der Dienst lehnt den gespeicherten API-Key ab (%1). Bitte den Key in den Einstellungen prüfen.</source>
         <translation>The service refuses the saved API key (%1). Please check the key in the settings.</translation>
     </message>
+    <message>
+        <source>Der Proxy %1 verlangt eine Anmeldung. Zum Anmelden hier klicken.</source>
+        <translation>The proxy %1 asks for a sign-in. Click here to sign in.</translation>
+    </message>
 </context>
 <context>
     <name>NotifyGridRows</name>
@@ -91,6 +95,68 @@
     <message>
         <source>ID</source>
         <translation>ID</translation>
+    </message>
+</context>
+<context>
+    <name>ProxySignInDialog</name>
+    <message>
+        <source>Anmeldung am Proxy</source>
+        <translation>Sign-in at the proxy</translation>
+    </message>
+    <message>
+        <source>Der Proxy verlangt eine Anmeldung.</source>
+        <translation>The proxy asks for a sign-in.</translation>
+    </message>
+    <message>
+        <source>&amp;Benutzername:</source>
+        <translation>&amp;User name:</translation>
+    </message>
+    <message>
+        <source>&amp;Kennwort:</source>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Remember</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Der Proxy hat den Benutzernamen oder das Kennwort abgelehnt. Bitte erneut eingeben.</source>
+        <translation>The proxy refused the user name or the password. Please enter them again.</translation>
+    </message>
+    <message>
+        <source>Der Proxy hat die Anmeldung mit Ihrem Benutzerkonto abgelehnt.</source>
+        <translation>The proxy refused the sign-in with your user account.</translation>
+    </message>
+    <message>
+        <source>Der Proxy %1 verlangt eine Anmeldung.</source>
+        <translation>The proxy %1 asks for a sign-in.</translation>
+    </message>
+    <message>
+        <source>Der Proxy %1 verlangt eine Anmeldung (%2).</source>
+        <translation>The proxy %1 asks for a sign-in (%2).</translation>
+    </message>
+    <message>
+        <source>Kennwort</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Benutzername</source>
+        <translation>User name</translation>
+    </message>
+</context>
+<context>
+    <name>ProxySignInPrompt</name>
+    <message>
+        <source>Die Anmeldung konnte nicht gespeichert werden: %1</source>
+        <translation>The sign-in could not be remembered: %1</translation>
     </message>
 </context>
 <context>

@@ -4,13 +4,15 @@
 # Boost's headers (they serve every platform), NSIS for the installer, osslsigncode to sign
 # it, Python for the executable's checksum, the virtual display, input and screenshot tools
 # with a font for the runs as a user, and squid (a proxy; Python serves its configuration
-# script) for the runs behind a proxy. Safe to run again:
+# script) for the runs behind a proxy, with an MIT Kerberos realm of the run's own for the proxy's
+# sign-in (Wine's SSPI uses the host's MIT libraries). Safe to run again:
 # nothing is fetched when everything is there.
 set -euo pipefail
 
 packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 nsis osslsigncode python3 squid xvfb xauth xdotool imagemagick fonts-dejavu-core
+    krb5-kdc krb5-admin-server krb5-user libgssapi-krb5-2
     cmake ninja-build googletest qt6-l10n-tools
     libboost1.81-dev
 )

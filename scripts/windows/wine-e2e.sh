@@ -216,6 +216,11 @@ instance_scenarios
 source "$root/scripts/lib/wine-proxy.bash"
 proxy_scenarios
 
+# --- Signing in at the proxy: Kerberos with the ticket of kinit, and the prompt's user name and
+# password kept in the Credential Manager (scripts/lib/wine-signin.bash) -------------------------
+source "$root/scripts/lib/wine-signin.bash"
+signin_scenarios
+
 echo "wine-e2e: done after $((SECONDS - started)) s"
 if ((failed)); then
     cp -r "$runs" "$build_dir/wine-e2e-runs" 2>/dev/null || true

@@ -3,6 +3,7 @@
 #include "forms/CompanyRows.h"
 #include "forms/FailureReport.h"
 #include "forms/ImportExitStatus.h"
+#include "forms/ProxySignInPrompt.h"
 #include "platform/Desktop.h"
 #include "platform/Timer.h"
 #include "platform/WebAddress.h"
@@ -48,9 +49,10 @@ void FitFontToBox(QLabel* label) {
 
 } // namespace
 
-TFormXMLUpload::TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSession& session, QWidget* parent)
+TFormXMLUpload::TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSession& session,
+                               ProxySignInPrompt* signInPrompt, QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TFormXMLUpload>()), desktop_(desktop),
-      session_(session) {
+      session_(session), signInPrompt_(signInPrompt) {
     ui->setupUi(this);
     ButtonOpenLink = ui->ButtonOpenLink;
     ButtonOpen = ui->ButtonOpen;
@@ -114,11 +116,14 @@ void TFormXMLUpload::SetXMLFilename(const std::string& path) {
 }
 
 void TFormXMLUpload::QueryProjects() {
-    Projectapi::Reply<Projectapi::ProjectsList> reply = Projectapi::ApiGetCompanies(session_);
+    Projectapi::Reply<Projectapi::ProjectsList> reply = RequestSigningIn(
+        session_, signInPrompt_, [this] { return Projectapi::ApiGetCompanies(session_); });
     if (!ShowFailure(desktop_, reply.failure))
         return;
     LabelLoading->hide();
-    if (reply.value.empty()) {
+    // A sign-in that the user declined is no want of companies; the report said why.
+    const bool signInDeclined = reply.failure && reply.failure->proxySignIn;
+    if (reply.value.empty() && !signInDeclined) {
         desktop_.ShowMessage(tr("Es konnten keine zugeordneten Firmen gefunden werden.").toStdString());
     } else {
         companies_->Show(std::move(reply.value));
@@ -185,7 +190,8 @@ void TFormXMLUpload::XMLSendFile(bool open) {
     const int row = CurrentRow();
     const std::string companyId =
         row >= 0 ? std::string(companies_->Companies().Id(static_cast<std::size_t>(row))) : std::string();
-    Projectapi::Reply<Projectapi::UploadResult> reply = Projectapi::ApiUploadFile(session_, companyId, XMLFilename);
+    Projectapi::Reply<Projectapi::UploadResult> reply = RequestSigningIn(
+        session_, signInPrompt_, [&] { return Projectapi::ApiUploadFile(session_, companyId, XMLFilename); });
     ShowFailure(desktop_, reply.failure);
     if (reply.value.notice)
         desktop_.ShowMessage(*reply.value.notice);

@@ -9,6 +9,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class CompanyRows;
+class ProxySignInPrompt;
 
 namespace Ui {
 class TFormXMLUpload;
@@ -29,8 +30,10 @@ class TFormXMLUpload : public QWidget {
     Q_OBJECT
 
 public:
-    // The requests use the session's key as it is when they are sent.
-    TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSession& session, QWidget* parent = nullptr);
+    // The requests use the session's key as it is when they are sent; a proxy that wants a
+    // sign-in is answered through `signInPrompt` before the companies are queried.
+    TFormXMLUpload(platform::Desktop& desktop, Projectapi::ApiSession& session,
+                   ProxySignInPrompt* signInPrompt = nullptr, QWidget* parent = nullptr);
     ~TFormXMLUpload() override;
 
     QPushButton* ButtonOpenLink = nullptr;
@@ -88,4 +91,5 @@ private:
     CompanyRows* companies_ = nullptr;
     platform::Desktop& desktop_;
     Projectapi::ApiSession& session_;
+    ProxySignInPrompt* signInPrompt_;
 };

@@ -1,6 +1,7 @@
 #include "forms/uNotyList.h"
 
 #include "forms/FailureReport.h"
+#include "forms/ProxySignInPrompt.h"
 #include "platform/Desktop.h"
 #include "platform/WebAddress.h"
 #include "service/ApiSession.h"
@@ -19,11 +20,11 @@ constexpr int kNachrichtMinimumWidth = 30;
 } // namespace
 
 TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, Projectapi::ApiSession& session,
-                       std::function<void()> refresh)
+                       std::function<void()> refresh, ProxySignInPrompt* signInPrompt)
     : ReleasedWhenHidden(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TFNotyList>()), rows_(new NotifyGridRows(this)), desktop_(desktop),
-      session_(session), refresh_(std::move(refresh)) {
+      session_(session), refresh_(std::move(refresh)), signInPrompt_(signInPrompt) {
     ui->setupUi(this);
     ui->NotifyGrid->setModel(rows_);
     resize(843, 351);
@@ -133,7 +134,10 @@ void TFNotyList::BtnReadClick() {
     const auto row = CurrentRow();
     if (!row)
         return;
-    ShowFailure(desktop_, Projectapi::ApiMarkRead(session_, std::string(rows_->Id(*row))).failure);
+    const std::string id(rows_->Id(*row));
+    ShowFailure(desktop_, RequestSigningIn(session_, signInPrompt_, [&] {
+                              return Projectapi::ApiMarkRead(session_, id);
+                          }).failure);
 }
 
 void TFNotyList::BtnRefreshClick() {

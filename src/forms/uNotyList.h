@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+class ProxySignInPrompt;
 namespace Ui {
 class TFNotyList;
 }
@@ -31,7 +32,7 @@ public:
     // `refresh` runs the program's poll, as a timer tick does. Marking read uses the session's
     // key as it is at that moment.
     TFNotyList(QWidget* owner, platform::Desktop& desktop, Projectapi::ApiSession& session,
-               std::function<void()> refresh);
+               std::function<void()> refresh, ProxySignInPrompt* signInPrompt = nullptr);
     ~TFNotyList() override;
 
     void SetVersion(const std::string& version);
@@ -66,6 +67,7 @@ private:
     platform::Desktop& desktop_;
     Projectapi::ApiSession& session_;
     std::function<void()> refresh_;
+    ProxySignInPrompt* signInPrompt_;
     std::string AppVersion;
     bool showInTaskBarAlways_ = false;
     bool placed_ = false;

@@ -23,6 +23,34 @@ bool ApiSession::KeyUsable(const std::string& key, KeyUse use) {
     return false;
 }
 
+std::optional<ProxyCredentials> ApiSession::ProxyCredentialsFor(const std::string& proxy) const {
+    if (const auto typed = typedProxyCredentials_.find(proxy); typed != typedProxyCredentials_.end())
+        return typed->second;
+    if (remembered_)
+        return remembered_->Recall(proxy);
+    return std::nullopt;
+}
+
+ProxyCredentialLookup ApiSession::ProxyCredentialsLookup() const {
+    return [this](const std::string& proxy) { return ProxyCredentialsFor(proxy); };
+}
+
+void ApiSession::SetProxyCredentials(const std::string& proxy, ProxyCredentials credentials, bool remember) {
+    typedProxyCredentials_[proxy] = credentials;
+    if (!remembered_)
+        return;
+    if (remember)
+        remembered_->Remember(proxy, credentials);
+    else
+        remembered_->Forget(proxy);
+}
+
+void ApiSession::ForgetProxyCredentials(const std::string& proxy) {
+    typedProxyCredentials_.erase(proxy);
+    if (remembered_)
+        remembered_->Forget(proxy);
+}
+
 std::string ServiceBaseAddress() {
     const char* configured = std::getenv("TASKVALE_SERVICE_URL");
     return configured && *configured ? configured : TASKVALE_DEFAULT_SERVICE_URL;

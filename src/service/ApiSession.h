@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ProxyCredentials.h"
+
+#include <map>
+#include <optional>
 #include <string>
 
 namespace Projectapi {
@@ -29,9 +33,24 @@ public:
     bool KeyUsableFor(KeyUse use) const { return KeyUsable(apiKey_, use); }
     static bool KeyUsable(const std::string& key, KeyUse use);
 
+    // Where remembered proxy credentials are kept; without it only typed ones serve.
+    void UseRememberedProxyCredentials(RememberedProxyCredentials* remembered) { remembered_ = remembered; }
+    // The credentials the user gave for the proxy ("host:port"): typed in this run, or else
+    // remembered.
+    std::optional<ProxyCredentials> ProxyCredentialsFor(const std::string& proxy) const;
+    ProxyCredentialLookup ProxyCredentialsLookup() const;
+    // Credentials typed for the proxy serve every request from now on; `remember` keeps them for
+    // later runs, and without it remembered ones are forgotten. Throws std::runtime_error when
+    // they cannot be remembered; they serve this run all the same.
+    void SetProxyCredentials(const std::string& proxy, ProxyCredentials credentials, bool remember);
+    // The proxy refused them: neither typed nor remembered ones are offered again.
+    void ForgetProxyCredentials(const std::string& proxy);
+
 private:
     std::string baseAddress_;
     std::string apiKey_;
+    std::map<std::string, ProxyCredentials> typedProxyCredentials_;
+    RememberedProxyCredentials* remembered_ = nullptr;
 };
 
 // The environment variable TASKVALE_SERVICE_URL when it is set and not empty, otherwise the

@@ -24,6 +24,18 @@ std::string_view KindName(FailureKind kind) {
     return "EUnknown";
 }
 
+std::string_view SchemeName(ProxyScheme scheme) {
+    switch (scheme) {
+    case ProxyScheme::Negotiate:
+        return "Negotiate";
+    case ProxyScheme::Ntlm:
+        return "NTLM";
+    case ProxyScheme::Basic:
+        return "Basic";
+    }
+    return "?";
+}
+
 std::string Failure::ErrorReport() const {
     std::string report(reportPrefix);
     report += KindName(kind);

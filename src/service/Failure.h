@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Projectapi {
 
@@ -34,6 +36,49 @@ enum class Reporting {
     ProgramError,
 };
 
+// The sign-ins of a proxy that the program can answer, in the order it tries them.
+enum class ProxyScheme {
+    Negotiate, // Kerberos, or NTLM inside it, as SPNEGO or the Windows "Negotiate" package make it
+    Ntlm,
+    Basic,
+};
+
+// "Negotiate", "NTLM", "Basic": as the proxy's challenge names the scheme.
+std::string_view SchemeName(ProxyScheme scheme);
+
+// Why a proxy's sign-in did not come about.
+enum class ProxySignInTrouble {
+    // The proxy wants a sign-in for which the program has nothing to give: no user name and
+    // password for Basic, no usable logon or ticket for Negotiate or NTLM.
+    CredentialsWanted,
+    // The proxy, or the Kerberos realm behind it, refused the user name and password that the user
+    // gave (typed, remembered, or in the proxy's address).
+    CredentialsRefused,
+    // The proxy refused the sign-in with the user's own logon (ticket, Windows sign-in).
+    LogonRefused,
+};
+
+// A failure at a proxy that wants a sign-in which the user can answer with a user name and
+// password, for the program to ask for them.
+struct ProxySignInProblem {
+    // "host:port", as the proxy's address names it.
+    std::string proxy;
+    // The schemes the proxy offered that the program knows, in the order of ProxyScheme.
+    std::vector<ProxyScheme> offered;
+    // The scheme whose sign-in the proxy refused; none when nothing could be sent.
+    std::optional<ProxyScheme> refused;
+    ProxySignInTrouble trouble = ProxySignInTrouble::CredentialsWanted;
+    // The refused credentials came from the proxy's address, which the program cannot change.
+    bool fromAddress = false;
+};
+
+// How a request went through a proxy: which one, and the sign-in it took (none when the proxy
+// let it through without one).
+struct ProxyRoute {
+    std::string proxy; // "host:port"
+    std::optional<ProxyScheme> scheme;
+};
+
 struct Failure {
     FailureKind kind = FailureKind::EHTTPClient;
     std::string message;
@@ -45,6 +90,8 @@ struct Failure {
     Reporting reporting = Reporting::Quiet;
     // The request's prefix of its error report, ending with a blank.
     std::string_view reportPrefix;
+    // Set when the proxy wants a sign-in that a user name and password can give.
+    std::optional<ProxySignInProblem> proxySignIn;
 
     // The error report's text: the prefix, the kind's name, "/" and the message.
     std::string ErrorReport() const;

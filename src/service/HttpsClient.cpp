@@ -1,7 +1,9 @@
 #include "HttpsClient.h"
 
 #include "AnswerReader.h"
+#include "ApiSession.h"
 #include "ProxyResolver.h"
+#include "ProxySignIn.h"
 #include "ProxyTunnel.h"
 #include "ServiceAddress.h"
 #include "ServiceError.h"
@@ -44,17 +46,17 @@ ServiceError ReadFailure() {
 // once: synchronous for the caller, yet watched by a timer so that it never blocks for ever.
 class Connection : public ByteSource {
 public:
-    // Through `proxy`'s tunnel when there is one. With a deadline, no step may end after it,
-    // whatever its progress.
-    Connection(const ServiceAddress& address, const std::optional<ProxyServer>& proxy,
+    // Through `proxy`'s tunnel when there is one, signing in there with `signIn` when it asks.
+    // With a deadline, no step may end after it, whatever its progress.
+    Connection(const ServiceAddress& address, const std::optional<ProxyServer>& proxy, ProxySignIn* signIn,
                const RequestBounds& limits, std::optional<Clock::time_point> deadline)
         : limits_(limits), tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_), deadline_(deadline),
-          readIdle_(limits.noProgress) {
-        // Everything up to the end of the TLS handshake is connecting, the tunnel included.
-        const Clock::time_point connectBy = Clock::now() + limits_.connect;
-        deadline_ = deadline ? std::min(*deadline, connectBy) : connectBy;
+          requestDeadline_(deadline), readIdle_(limits.noProgress) {
+        // Everything up to the end of the TLS handshake is connecting, the tunnel included; each
+        // further leg of a proxy's sign-in is bounded as connecting is.
+        deadline_ = ConnectDeadline();
         if (proxy)
-            OpenTunnel(address, *proxy);
+            OpenTunnel(address, *proxy, *signIn);
         else
             Connect(
                 address.host, address.port, [&] { return ResolveFailure(address); },
@@ -175,26 +177,58 @@ private:
         EnableKeepAlive(stream_.next_layer(), KeepAlive{});
     }
 
+    Clock::time_point ConnectDeadline() const {
+        const Clock::time_point connectBy = Clock::now() + limits_.connect;
+        return requestDeadline_ ? std::min(*requestDeadline_, connectBy) : connectBy;
+    }
+
     // HTTP/1.1 CONNECT to the service's host and port; the TLS session then runs inside the
-    // tunnel, end to end with the service.
-    void OpenTunnel(const ServiceAddress& address, const ProxyServer& proxy) {
-        Connect(
-            proxy.host, proxy.port, [&] { return ProxyTunnel::Unresolvable(proxy); },
-            [&] { return ProxyTunnel::Unreachable(proxy); });
+    // tunnel, end to end with the service. A proxy that answers 407 gets the sign-in it asks for,
+    // a leg per CONNECT on the same connection while the proxy keeps it open.
+    void OpenTunnel(const ServiceAddress& address, const ProxyServer& proxy, ProxySignIn& signIn) {
         const std::string target = address.HostAndPort();
-        const std::string request = ProxyTunnel::Request(proxy, target);
+        std::string authorization = signIn.Opening();
+        for (bool firstLeg = true;; firstLeg = false) {
+            if (!firstLeg)
+                deadline_ = ConnectDeadline();
+            if (!stream_.lowest_layer().is_open())
+                Connect(
+                    proxy.host, proxy.port, [&] { return ProxyTunnel::Unresolvable(proxy); },
+                    [&] { return ProxyTunnel::Unreachable(proxy); });
+            SendToProxy(ProxyTunnel::Request(target, authorization), proxy, target);
+            Wipe(authorization);
+
+            const std::string received = ReadProxyHead(proxy, target);
+            const std::size_t headEnd = ProxyTunnel::HeadEnd(received);
+            const ProxyTunnel::Answer answer = ProxyTunnel::ParseAnswer(std::string_view(received).substr(0, headEnd));
+            if (answer.status != 407) {
+                ProxyTunnel::CheckAnswer(answer, proxy, target);
+                if (headEnd != received.size())
+                    throw ProxyTunnel::BadAnswer(proxy, "sent data ahead of the tunnel");
+                return;
+            }
+            authorization = signIn.Answer(answer);
+            DropRefusal(received, proxy, target, answer.closes);
+        }
+    }
+
+    void SendToProxy(std::string request, const ProxyServer& proxy, const std::string& target) {
         error_code ec;
         Watch(std::nullopt);
         asio::async_write(stream_.next_layer(), asio::buffer(request),
                           [&](error_code e, std::size_t) { Done(ec, e); });
         Run();
+        Wipe(request);
         if (ec)
             throw ProxyTunnel::NoAnswer(proxy, target);
+    }
 
-        // Read no further than the head: the bytes after it belong to the TLS session.
+    // The head of the proxy's answer, and what came with it. It reads no further than the piece
+    // that holds the head's end: after a 2xx head the bytes belong to the TLS session.
+    std::string ReadProxyHead(const ProxyServer& proxy, const std::string& target) {
         std::string received;
-        std::size_t headEnd = std::string::npos;
-        while ((headEnd = ProxyTunnel::HeadEnd(received)) == std::string::npos) {
+        error_code ec;
+        while (ProxyTunnel::HeadEnd(received) == std::string::npos) {
             if (received.size() >= ProxyTunnel::kMaxAnswerHeadBytes)
                 throw ProxyTunnel::BadAnswer(proxy, "answered CONNECT with a head over " +
                                                         std::to_string(ProxyTunnel::kMaxAnswerHeadBytes) +
@@ -214,9 +248,58 @@ private:
             if (ec && ProxyTunnel::HeadEnd(received) == std::string::npos)
                 throw ProxyTunnel::NoAnswer(proxy, target);
         }
-        ProxyTunnel::CheckAnswer(std::string_view(received).substr(0, headEnd), proxy, target);
-        if (headEnd != received.size())
-            throw ProxyTunnel::BadAnswer(proxy, "sent data ahead of the tunnel");
+        return received;
+    }
+
+    // The page that comes with a 407 is read and dropped within the bounds of any answer, so that
+    // the next leg can go over the same connection; a proxy that closes it gets a new one.
+    void DropRefusal(const std::string& received, const ProxyServer& proxy, const std::string& target,
+                     bool closes) {
+        class Refusal : public ByteSource {
+        public:
+            Refusal(Connection& connection, const std::string& received)
+                : connection_(connection), pending_(received) {}
+            std::size_t ReadSome(char* data, std::size_t size) override {
+                if (!pending_.empty()) {
+                    const std::size_t count = std::min(size, pending_.size());
+                    std::copy_n(pending_.data(), count, data);
+                    pending_.remove_prefix(count);
+                    return count;
+                }
+                error_code ec;
+                std::size_t count = 0;
+                connection_.Watch(std::nullopt);
+                connection_.stream_.next_layer().async_read_some(asio::buffer(data, size),
+                                                                 [&](error_code e, std::size_t n) {
+                                                                     connection_.Done(ec, e);
+                                                                     count = n;
+                                                                 });
+                connection_.Run();
+                if (ec == asio::error::eof) {
+                    ended = true;
+                    return 0;
+                }
+                if (ec)
+                    throw ReadFailure();
+                return count;
+            }
+            bool ended = false;
+
+        private:
+            Connection& connection_;
+            std::string_view pending_;
+        } refusal(*this, received);
+        try {
+            AnswerReader reader(refusal);
+            reader.ReadHead();
+            reader.ReadBody();
+        } catch (const ServiceError&) {
+            throw ProxyTunnel::NoAnswer(proxy, target);
+        }
+        if (closes || refusal.ended) {
+            error_code ignored;
+            stream_.lowest_layer().close(ignored);
+        }
     }
 
     void Handshake(const ServiceAddress& address) {
@@ -284,6 +367,7 @@ private:
     ssl::stream<tcp::socket> stream_;
     asio::steady_timer watchdog_;
     std::optional<Clock::time_point> deadline_;
+    std::optional<Clock::time_point> requestDeadline_;
     std::optional<std::chrono::milliseconds> readIdle_;
     std::uint64_t progress_ = 0;
     std::uint64_t operation_ = 0;
@@ -300,7 +384,11 @@ void SetRequestBoundsForTesting(const RequestBounds& value) {
     bounds = value;
 }
 
-HttpsClient::HttpsClient(std::string baseAddress) : baseAddress_(std::move(baseAddress)) {}
+HttpsClient::HttpsClient(std::string baseAddress, ProxyCredentialLookup proxyCredentials)
+    : baseAddress_(std::move(baseAddress)), proxyCredentials_(std::move(proxyCredentials)) {}
+
+HttpsClient::HttpsClient(const ApiSession& session)
+    : HttpsClient(session.BaseAddress(), session.ProxyCredentialsLookup()) {}
 
 std::string HttpsClient::Get(const std::string& pathAndQuery) {
     return Request(true, pathAndQuery, nullptr);
@@ -316,7 +404,23 @@ std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, Re
     // An upload takes as long as its bytes keep moving; every other request is bounded as a whole.
     const std::optional<Clock::time_point> deadline =
         body ? std::nullopt : std::optional(Clock::now() + bounds.wholeRequest);
-    Connection connection(address, ProxyFor(address), bounds, deadline);
+    route_.reset();
+    const std::optional<ProxyServer> proxy = ProxyFor(address);
+    std::optional<ProxySignIn> signIn;
+    if (proxy) {
+        signIn.emplace(*proxy, proxyCredentials_ ? proxyCredentials_(proxy->HostAndPort()) : std::nullopt);
+        route_ = ProxyRoute{proxy->HostAndPort(), std::nullopt};
+    }
+    // The route names the sign-in tried, whether the tunnel opened or not.
+    struct NoteScheme {
+        std::optional<ProxyRoute>& route;
+        const std::optional<ProxySignIn>& signIn;
+        ~NoteScheme() {
+            if (route && signIn)
+                route->scheme = signIn->Scheme();
+        }
+    } noteScheme{route_, signIn};
+    Connection connection(address, proxy, signIn ? &*signIn : nullptr, bounds, deadline);
 
     http::request<http::empty_body> head{isGet ? http::verb::get : http::verb::post, pathAndQuery, 11};
     head.set(http::field::host, address.HostHeader());

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "Failure.h"
+#include "ProxyCredentials.h"
 #include "RequestBounds.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace Projectapi {
+
+class ApiSession;
 
 // A request body that is sent as it is produced, so a large file never sits in memory whole.
 class RequestBody {
@@ -27,7 +32,11 @@ public:
 class HttpsClient {
 public:
     // `baseAddress` as ServiceBaseAddress() gives it; a malformed one fails at the first request.
-    explicit HttpsClient(std::string baseAddress);
+    // A proxy that asks for a sign-in gets the credentials that `proxyCredentials` has for it,
+    // or the user's own logon.
+    explicit HttpsClient(std::string baseAddress, ProxyCredentialLookup proxyCredentials = {});
+    // The session's address and proxy credentials.
+    explicit HttpsClient(const ApiSession& session);
 
     // Accepts status 200 only; any other status fails before the body is read.
     std::string Get(const std::string& pathAndQuery);
@@ -36,12 +45,17 @@ public:
 
     // The status of the last answer, or 0 when the last request failed before an answer arrived.
     int StatusCode() const { return status_; }
+    // The proxy that the last request went through, and the sign-in it took, or tried when
+    // it failed there; nothing for a direct connection.
+    const std::optional<ProxyRoute>& Route() const { return route_; }
 
 private:
     std::string Request(bool isGet, const std::string& pathAndQuery, RequestBody* body);
 
     std::string baseAddress_;
+    ProxyCredentialLookup proxyCredentials_;
     int status_ = 0;
+    std::optional<ProxyRoute> route_;
 };
 
 } // namespace Projectapi

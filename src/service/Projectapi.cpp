@@ -28,7 +28,7 @@ std::string WithoutExtension(const std::string& name) {
 } // namespace
 
 Reply<std::optional<NotificationList>> ApiGetNotifications(const ApiSession& session) {
-    HttpsClient client(session.BaseAddress());
+    HttpsClient client(session);
     std::string answer;
     std::optional<Failure> failure;
     try {
@@ -37,16 +37,17 @@ Reply<std::optional<NotificationList>> ApiGetNotifications(const ApiSession& ses
         failure = error.AsFailure(Reporting::Quiet);
     }
     if (failure || client.StatusCode() != 200)
-        return {std::nullopt, client.StatusCode(), std::move(failure)};
+        return {std::nullopt, client.StatusCode(), std::move(failure), client.Route()};
     Reply<std::optional<NotificationList>> reply = ReadNotificationsAnswer(std::move(answer));
     reply.status = client.StatusCode();
+    reply.route = client.Route();
     if (reply.failure)
         reply.failure->reporting = Reporting::ProgramError;
     return reply;
 }
 
 Reply<> ApiMarkRead(const ApiSession& session, const std::string& notificationId) {
-    HttpsClient client(session.BaseAddress());
+    HttpsClient client(session);
     Reply<> reply;
     try {
         client.Post("/api/v1/user/notification/" + PercentEncode(notificationId) +
@@ -55,11 +56,12 @@ Reply<> ApiMarkRead(const ApiSession& session, const std::string& notificationId
         reply.failure = error.AsFailure(Reporting::ErrorReport, kMarkReadReport);
     }
     reply.status = client.StatusCode();
+    reply.route = client.Route();
     return reply;
 }
 
 Reply<ProjectsList> ApiGetCompanies(const ApiSession& session) {
-    HttpsClient client(session.BaseAddress());
+    HttpsClient client(session);
     Reply<ProjectsList> reply;
     std::string answer;
     try {
@@ -68,6 +70,7 @@ Reply<ProjectsList> ApiGetCompanies(const ApiSession& session) {
         reply.failure = error.AsFailure(Reporting::ErrorReport, kCompaniesReport);
     }
     reply.status = client.StatusCode();
+    reply.route = client.Route();
     if (reply.failure || reply.status != 200)
         return reply;
     try {
@@ -80,7 +83,7 @@ Reply<ProjectsList> ApiGetCompanies(const ApiSession& session) {
 
 Reply<UploadResult> ApiUploadFile(const ApiSession& session, const std::string& companyId,
                                   const std::string& fileName) {
-    HttpsClient client(session.BaseAddress());
+    HttpsClient client(session);
     Reply<UploadResult> reply;
     try {
         ImportFile file(fileName);
@@ -95,6 +98,7 @@ Reply<UploadResult> ApiUploadFile(const ApiSession& session, const std::string& 
         reply.status = client.StatusCode();
         reply.failure = error.AsFailure(Reporting::ErrorReport, kUploadReport);
     }
+    reply.route = client.Route();
     return reply;
 }
 

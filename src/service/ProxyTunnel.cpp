@@ -13,28 +13,71 @@ namespace Projectapi::ProxyTunnel {
 namespace {
 
 constexpr std::size_t kMaxShownStatusLine = 160;
-
-std::string Base64(const std::string& bytes) {
-    std::vector<unsigned char> encoded(4 * ((bytes.size() + 2) / 3) + 1);
-    const int length = EVP_EncodeBlock(encoded.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
-    return std::string(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length));
-}
+constexpr std::size_t kMaxShownReason = 200;
 
 std::string Named(const ProxyServer& proxy) {
     return "Proxy " + proxy.HostAndPort() + " (from " + proxy.origin + ")";
 }
 
-struct Head {
-    std::string statusLine;
-    int status = 0;
-    std::vector<std::string> offeredSchemes; // of Proxy-Authenticate, in lower case
-};
+std::string Said(const Answer& answer) {
+    return ": \"" + Printable(answer.statusLine, kMaxShownStatusLine) + "\"";
+}
 
-Head ParseHead(std::string_view head) {
-    Head parsed;
+std::string_view Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Each challenge begins with its scheme; a header may hold several, separated by commas.
+// Parameters (realm="...") follow a scheme after a blank, Negotiate and NTLM a token.
+void AddChallenges(std::string_view value, std::vector<Challenge>& challenges) {
+    std::size_t from = 0;
+    while (from < value.size()) {
+        const auto comma = std::min(value.find(',', from), value.size());
+        const std::string_view piece = Trimmed(value.substr(from, comma - from));
+        from = comma + 1;
+        if (piece.empty())
+            continue;
+        const auto blank = piece.find_first_of(" \t=");
+        if (blank != std::string_view::npos && piece[blank] == '=')
+            continue; // a parameter of the challenge before
+        Challenge challenge{AsciiLower(std::string(piece.substr(0, blank))), {}};
+        if (blank != std::string_view::npos)
+            challenge.token = std::string(Trimmed(piece.substr(blank)));
+        challenges.push_back(std::move(challenge));
+    }
+}
+
+bool Offers(const Answer& answer, const char* scheme) {
+    return answer.ChallengeOf(scheme) != nullptr;
+}
+
+std::string WindowsSchemes(const Answer& answer) {
+    const bool negotiate = Offers(answer, "negotiate");
+    const bool ntlm = Offers(answer, "ntlm");
+    return negotiate && ntlm ? "Negotiate or NTLM" : negotiate ? "Negotiate" : "NTLM";
+}
+
+std::string Because(const std::string& why) {
+    return why.empty() ? std::string() : " (" + Printable(why, kMaxShownReason) + ")";
+}
+
+} // namespace
+
+const Challenge* Answer::ChallengeOf(std::string_view scheme) const {
+    const auto found = std::find_if(challenges.begin(), challenges.end(),
+                                     [&](const Challenge& challenge) { return challenge.scheme == scheme; });
+    return found == challenges.end() ? nullptr : &*found;
+}
+
+Answer ParseAnswer(std::string_view head) {
+    Answer parsed;
     std::size_t at = 0;
     bool first = true;
+    bool keepAlive = false;
+    bool http10 = false;
     while (at < head.size()) {
         const auto end = std::min(head.find('\n', at), head.size());
         std::string_view line = head.substr(at, end - at);
@@ -47,6 +90,7 @@ Head ParseHead(std::string_view head) {
             const auto space = line.find(' ');
             if (line.rfind("HTTP/", 0) != 0 || space == std::string_view::npos)
                 continue;
+            http10 = line.rfind("HTTP/1.0 ", 0) == 0;
             const std::string_view code = line.substr(space + 1, 3);
             int status = 0;
             const auto [stop, ec] = std::from_chars(code.data(), code.data() + code.size(), status);
@@ -56,42 +100,51 @@ Head ParseHead(std::string_view head) {
             continue;
         }
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos ||
-            AsciiLower(std::string(line.substr(0, colon))) != "proxy-authenticate")
+        if (colon == std::string_view::npos)
             continue;
-        // Each challenge begins with its scheme; a header may hold several, separated by commas,
-        // and parameters (realm="...") follow a scheme after a blank.
-        std::string value(line.substr(colon + 1));
-        std::size_t from = 0;
-        while (from < value.size()) {
-            const auto comma = std::min(value.find(',', from), value.size());
-            std::string piece = value.substr(from, comma - from);
-            from = comma + 1;
-            const auto start = piece.find_first_not_of(" \t");
-            if (start == std::string::npos)
-                continue;
-            piece = piece.substr(start);
-            const auto blank = piece.find_first_of(" \t=");
-            if (blank != std::string::npos && piece[blank] == '=')
-                continue; // a parameter of the challenge before
-            parsed.offeredSchemes.push_back(AsciiLower(piece.substr(0, blank)));
+        const std::string name = AsciiLower(std::string(line.substr(0, colon)));
+        const std::string_view value = line.substr(colon + 1);
+        if (name == "proxy-authenticate") {
+            AddChallenges(value, parsed.challenges);
+        } else if (name == "connection" || name == "proxy-connection") {
+            const std::string words = AsciiLower(std::string(value));
+            parsed.closes = parsed.closes || words.find("close") != std::string::npos;
+            keepAlive = keepAlive || words.find("keep-alive") != std::string::npos;
         }
     }
+    parsed.closes = parsed.closes || (http10 && !keepAlive);
     return parsed;
 }
 
-bool Offers(const Head& head, const char* scheme) {
-    return std::find(head.offeredSchemes.begin(), head.offeredSchemes.end(), scheme) !=
-           head.offeredSchemes.end();
+std::string Request(const std::string& target, const std::string& authorization) {
+    std::string request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+    if (!authorization.empty())
+        request += "Proxy-Authorization: " + authorization + "\r\n";
+    return request + "\r\n";
 }
 
-} // namespace
+std::string Base64(std::string_view bytes) {
+    std::vector<unsigned char> encoded(4 * ((bytes.size() + 2) / 3) + 1);
+    const int length = EVP_EncodeBlock(encoded.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
+    std::string text(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length));
+    std::fill(encoded.begin(), encoded.end(), 0);
+    return text;
+}
 
-std::string Request(const ProxyServer& proxy, const std::string& target) {
-    std::string request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
-    if (proxy.user)
-        request += "Proxy-Authorization: Basic " + Base64(*proxy.user + ":" + proxy.password) + "\r\n";
-    return request + "\r\n";
+std::optional<std::string> FromBase64(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0 || text.size() > kMaxAnswerHeadBytes)
+        return std::nullopt;
+    std::vector<unsigned char> decoded(text.size() / 4 * 3);
+    const int length = EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()));
+    if (length < 0)
+        return std::nullopt;
+    // EVP_DecodeBlock counts the bytes that the padding stands for.
+    std::size_t padding = 0;
+    for (auto c = text.rbegin(); c != text.rend() && *c == '=' && padding < 2; ++c)
+        ++padding;
+    return std::string(reinterpret_cast<const char*>(decoded.data()), static_cast<std::size_t>(length) - padding);
 }
 
 std::size_t HeadEnd(std::string_view received) {
@@ -102,27 +155,61 @@ std::size_t HeadEnd(std::string_view received) {
     return bare == std::string_view::npos ? std::string_view::npos : bare + 2;
 }
 
-void CheckAnswer(std::string_view head, const ProxyServer& proxy, const std::string& target) {
-    const Head parsed = ParseHead(head);
-    if (parsed.status >= 200 && parsed.status < 300)
+void CheckAnswer(const Answer& answer, const ProxyServer& proxy, const std::string& target) {
+    if (answer.status >= 200 && answer.status < 300)
         return;
-    const std::string said = ": \"" + Printable(parsed.statusLine, kMaxShownStatusLine) + "\"";
-    if (parsed.status == 0)
-        throw ServiceError(FailureKind::EProxyError, Named(proxy) + " gave no valid answer to CONNECT" + said);
+    if (answer.status == 0)
+        throw ServiceError(FailureKind::EProxyError, Named(proxy) + " gave no valid answer to CONNECT" + Said(answer));
+    throw ServiceError(FailureKind::EProxyError, Named(proxy) + " refused the connection to " + target + Said(answer),
+                       answer.status);
+}
+
+ServiceError CredentialsWanted(const ProxyServer& proxy, const Answer& answer, const std::string& why) {
+    if (Offers(answer, "basic") || !(Offers(answer, "negotiate") || Offers(answer, "ntlm")))
+        return ServiceError(FailureKind::EProxyError,
+                            Named(proxy) + " asks for a user name and password: give them in the proxy's address "
+                                           "(http://user:password@host:port)" +
+                                Said(answer),
+                            answer.status);
+    return ServiceError(FailureKind::EProxyError,
+                        Named(proxy) + " asks for a Windows sign-in (" + WindowsSchemes(answer) +
+                            "), for which the user has no usable logon or Kerberos ticket" + Because(why) +
+                            Said(answer),
+                        answer.status);
+}
+
+ServiceError UnknownSignIn(const ProxyServer& proxy, const Answer& answer) {
+    std::string offered;
+    for (const Challenge& challenge : answer.challenges)
+        offered += (offered.empty() ? "" : ", ") + Printable(challenge.scheme, 40);
+    return ServiceError(FailureKind::EProxyError,
+                        Named(proxy) + " asks for a sign-in that the program does not offer (" +
+                            (offered.empty() ? std::string("none named") : offered) +
+                            "): it must let the program through, or accept Negotiate, NTLM or Basic" +
+                            Said(answer),
+                        answer.status);
+}
+
+ServiceError SignInRefused(const ProxyServer& proxy, const Answer& answer, ProxyScheme scheme, Identity identity) {
     std::string message;
-    if (parsed.status != 407) {
-        message = Named(proxy) + " refused the connection to " + target;
-    } else if (!Offers(parsed, "basic") && (Offers(parsed, "negotiate") || Offers(parsed, "ntlm"))) {
-        message = Named(proxy) +
-                  " asks for a Windows sign-in (Negotiate or NTLM), which the program does not offer; "
-                  "the proxy must let it through without a login or accept a user name and password (Basic)";
-    } else if (proxy.user) {
-        message = Named(proxy) + " refused the user name and password given in the proxy's address";
-    } else {
-        message = Named(proxy) + " asks for a user name and password: give them in the proxy's address "
-                                 "(http://user:password@host:port)";
-    }
-    throw ServiceError(FailureKind::EProxyError, message + said, parsed.status);
+    if (identity == Identity::Address && scheme == ProxyScheme::Basic)
+        message = " refused the user name and password given in the proxy's address";
+    else if (identity == Identity::Address)
+        message = " refused the " + std::string(SchemeName(scheme)) +
+                  " sign-in with the user name and password given in the proxy's address";
+    else if (identity == Identity::User)
+        message = " refused the " + std::string(SchemeName(scheme)) +
+                  " sign-in with the user name and password that the user gave";
+    else
+        message = " refused the " + std::string(SchemeName(scheme)) + " sign-in with the user's logon";
+    return ServiceError(FailureKind::EProxyError, Named(proxy) + message + Said(answer), answer.status);
+}
+
+ServiceError SignInFailed(const ProxyServer& proxy, ProxyScheme scheme, const std::string& why) {
+    return ServiceError(FailureKind::EProxyError,
+                        Named(proxy) + " asks for a sign-in with " + std::string(SchemeName(scheme)) +
+                            ", which could not be made" + Because(why),
+                        407);
 }
 
 ServiceError Unresolvable(const ProxyServer& proxy) {

@@ -14,6 +14,9 @@ template <class Value = std::monostate> struct Reply {
     Value value{};
     int status = 0;
     std::optional<Failure> failure;
+    // The proxy the request went through and the sign-in it took there; nothing when it went
+    // directly, or failed before a proxy was chosen.
+    std::optional<ProxyRoute> route;
 };
 
 } // namespace Projectapi

@@ -21,13 +21,21 @@ public:
     int status() const noexcept { return status_; }
 
     Failure AsFailure(Reporting reporting, std::string_view reportPrefix = {}) const {
-        return {kind_, message_, status_, reporting, reportPrefix};
+        return {kind_, message_, status_, reporting, reportPrefix, proxySignIn_};
+    }
+
+    // A proxy's sign-in that a user name and password can answer (Failure::proxySignIn).
+    const std::optional<ProxySignInProblem>& proxySignIn() const noexcept { return proxySignIn_; }
+    ServiceError& WithProxySignIn(ProxySignInProblem signIn) {
+        proxySignIn_ = std::move(signIn);
+        return *this;
     }
 
 private:
     FailureKind kind_;
     std::string message_;
     int status_ = 0;
+    std::optional<ProxySignInProblem> proxySignIn_;
 };
 
 } // namespace Projectapi

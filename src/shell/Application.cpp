@@ -2,6 +2,7 @@
 
 #include "platform/Autostart.h"
 #include "platform/CommandLine.h"
+#include "platform/CredentialVault.h"
 #include "platform/DataProtection.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramInstance.h"
@@ -19,6 +20,7 @@
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
+      credentials_(platform::CreateUserCredentialVault(*protection_)),
       autostart_(platform::CreateUserAutostart()), launcher_(platform::CreateProcessLauncher()),
       commandLine_(platform::ProgramArguments(argc, argv)) {
     setApplicationName("Taskvale-Zaza");
@@ -40,6 +42,7 @@ ShellServices TaskvaleApplication::Services() {
         return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
     };
     services.protection = protection_.get();
+    services.credentials = credentials_.get();
     services.autostart = autostart_.get();
     services.desktop = &desktop_;
     services.launcher = launcher_.get();

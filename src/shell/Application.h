@@ -10,6 +10,7 @@
 class StartUpController;
 namespace platform {
 class Autostart;
+class CredentialVault;
 class DataProtection;
 class ProcessLauncher;
 class ProgramInstance;
@@ -39,6 +40,7 @@ private:
     QTranslator translation_;
     QtDesktop desktop_;
     std::unique_ptr<platform::DataProtection> protection_;
+    std::unique_ptr<platform::CredentialVault> credentials_;
     std::unique_ptr<platform::Autostart> autostart_;
     std::unique_ptr<platform::ProcessLauncher> launcher_;
     std::unique_ptr<platform::ProgramInstance> instance_;

@@ -1,6 +1,7 @@
 #include "shell/NotificationPoll.h"
 
 #include "forms/FailureReport.h"
+#include "forms/ProxySignInPrompt.h"
 #include "platform/Desktop.h"
 #include "platform/FreedMemory.h"
 #include "platform/Timer.h"
@@ -71,13 +72,13 @@ void NotificationPoll::SetListReady() {
     listReady_ = true;
 }
 
-void NotificationPoll::Timer1Timer() {
+void NotificationPoll::Timer1Timer(PollTrigger trigger) {
     if (!listReady_)
         return;
-    platform::RunReportingErrors(desktop_, [this] {
+    platform::RunReportingErrors(desktop_, [this, trigger] {
         if (session_.KeyUsableFor(Projectapi::ApiSession::KeyUse::Polling)) {
             // A failure for the program's error report ends the tick: the timer keeps its interval.
-            if (!GetNotifications())
+            if (!GetNotifications(trigger))
                 return;
         } else {
             SetProblem(tr("API-Key fehlt"));
@@ -90,11 +91,13 @@ void NotificationPoll::Timer1Timer() {
     platform::ReturnFreedMemory();
 }
 
-bool NotificationPoll::GetNotifications() {
+bool NotificationPoll::GetNotifications(PollTrigger trigger) {
     const std::string key = session_.ApiKey();
-    const auto reply = Projectapi::ApiGetNotifications(session_);
+    const auto reply = RequestSigningIn(session_, trigger == PollTrigger::User ? prompt_ : nullptr,
+                                        [this] { return Projectapi::ApiGetNotifications(session_); });
     SetProblem(ProblemOf(reply));
     AnnounceRefusedKey(key, reply.status);
+    AnnounceSignIn(reply.failure, reply.route, trigger);
     // A failed request says nothing about the notifications: what is shown stays then.
     if (reply.value) {
         const Projectapi::NotificationList& notifications = *reply.value;
@@ -136,6 +139,32 @@ void NotificationPoll::AnnounceRefusedKey(const std::string& key, int status) {
     ShowBalloonHint();
 }
 
+void NotificationPoll::AnnounceSignIn(const std::optional<Projectapi::Failure>& failure,
+                                      const std::optional<Projectapi::ProxyRoute>& route, PollTrigger trigger) {
+    // Through the proxy at last: should it ask again one day, a balloon says so again.
+    if (route && !failure)
+        signInAnnounced_.erase(route->proxy);
+    if (!failure || !failure->proxySignIn || trigger != PollTrigger::Timer)
+        return;
+    pendingSignIn_ = *failure->proxySignIn;
+    if (!signInAnnounced_.insert(pendingSignIn_->proxy).second)
+        return;
+    BalloonHint = tr("Der Proxy %1 verlangt eine Anmeldung. Zum Anmelden hier klicken.")
+                      .arg(QString::fromStdString(pendingSignIn_->proxy))
+                      .toStdString();
+    ShowBalloonHint();
+    lastBalloonAsksSignIn_ = true;
+}
+
+void NotificationPoll::BalloonClicked() {
+    if (!lastBalloonAsksSignIn_ || !pendingSignIn_ || !prompt_)
+        return;
+    lastBalloonAsksSignIn_ = false;
+    const Projectapi::ProxySignInProblem problem = *pendingSignIn_;
+    if (prompt_->Ask(problem))
+        Timer1Timer(PollTrigger::User);
+}
+
 void NotificationPoll::SetProblem(const QString& problem) {
     if (problem == problem_)
         return;
@@ -144,6 +173,7 @@ void NotificationPoll::SetProblem(const QString& problem) {
 }
 
 void NotificationPoll::ShowBalloonHint() {
+    lastBalloonAsksSignIn_ = false;
     showBalloon_({CutToUtf16Units(BalloonTitle, kBalloonTitleUnits),
                   CutToUtf16Units(BalloonHint, kBalloonTextUnits), BalloonFlags, BalloonTimeout});
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "service/Failure.h"
 #include "shell/TrayBalloon.h"
 
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
+
+class ProxySignInPrompt;
 
 namespace Projectapi {
 class ApiSession;
@@ -15,6 +20,10 @@ namespace platform {
 class Desktop;
 class Timer;
 } // namespace platform
+
+// What started a poll: the timer, or the user ("Jetzt Prüfen", "Aktualisieren", a click on the
+// balloon that asks for a proxy's sign-in). Only the user's polls open a window of their own.
+enum class PollTrigger { Timer, User };
 
 // The poll: asks the service for the user's notifications at the configured interval and
 // announces them in balloons. It hands what it read to whoever shows it, and tells the program
@@ -45,11 +54,16 @@ public:
     // Ticks do nothing until start-up has made the window that shows the notifications.
     void SetListReady();
 
-    // Event handler of Timer1, also run by "Jetzt Prüfen" and "Aktualisieren".
-    void Timer1Timer();
+    // Event handler of Timer1, also run by "Jetzt Prüfen" and "Aktualisieren" (the user's).
+    void Timer1Timer(PollTrigger trigger = PollTrigger::Timer);
     // One poll with the session's key; false when a failure ended the tick.
-    bool GetNotifications();
+    bool GetNotifications(PollTrigger trigger = PollTrigger::Timer);
     void ShowBalloonHint();
+
+    // Where a poll that the user started asks for a proxy's sign-in. A poll of the timer asks
+    // nobody: it says so in one balloon per proxy, and a click on that balloon asks.
+    void UseSignInPrompt(ProxySignInPrompt* prompt) { prompt_ = prompt; }
+    void BalloonClicked();
 
     // A save stored this key: when the service refuses it at its first poll, a balloon says so,
     // once for each key.
@@ -72,6 +86,8 @@ signals:
 private:
     void SetProblem(const QString& problem);
     void AnnounceRefusedKey(const std::string& key, int status);
+    void AnnounceSignIn(const std::optional<Projectapi::Failure>& failure,
+                        const std::optional<Projectapi::ProxyRoute>& route, PollTrigger trigger);
 
     Projectapi::ApiSession& session_;
     platform::Desktop& desktop_;
@@ -81,4 +97,10 @@ private:
     // The key a save stored and no poll has used yet; and the last key whose refusal was said.
     std::string savedKeyToCheck_;
     std::string refusalAnnouncedFor_;
+    ProxySignInPrompt* prompt_ = nullptr;
+    // The proxies whose wish for a sign-in a balloon has said, until a poll gets through them;
+    // the last such wish, for a click on its balloon; and whether that balloon is the last shown.
+    std::set<std::string> signInAnnounced_;
+    std::optional<Projectapi::ProxySignInProblem> pendingSignIn_;
+    bool lastBalloonAsksSignIn_ = false;
 };

@@ -10,6 +10,7 @@
 
 namespace platform {
 class Autostart;
+class CredentialVault;
 class DataProtection;
 class Desktop;
 class ProcessLauncher;
@@ -20,6 +21,9 @@ class ProcessLauncher;
 struct ShellServices {
     std::function<std::unique_ptr<platform::SettingsStore>(platform::StoreAccess)> openStore;
     platform::DataProtection* protection = nullptr;
+    // Where proxy credentials that the user asks to remember are kept; none: typed ones serve
+    // this run only.
+    platform::CredentialVault* credentials = nullptr;
     platform::Autostart* autostart = nullptr;
     platform::Desktop* desktop = nullptr;
     platform::ProcessLauncher* launcher = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/StartUpController.h"
 
 #include "forms/ImportExitStatus.h"
+#include "forms/ProxySignInPrompt.h"
 #include "forms/XMLUploader.h"
 #include "forms/uLoadForm.h"
 #include "forms/uNotyList.h"
@@ -43,6 +44,12 @@ StartUpController::StartUpController(ShellServices services)
     if (!showBalloon)
         showBalloon = [tray = tray_.get()](const Balloon& balloon) { tray->ShowBalloon(balloon); };
     poll_ = std::make_unique<NotificationPoll>(session_, desktop_, std::move(showBalloon));
+    if (services_.credentials) {
+        rememberedProxyLogins_ = std::make_unique<RememberedProxyLogins>(*services_.credentials);
+        session_.UseRememberedProxyCredentials(rememberedProxyLogins_.get());
+    }
+    signInPrompt_ = std::make_unique<ProxySignInPrompt>(session_, desktop_);
+    poll_->UseSignInPrompt(signInPrompt_.get());
     Wire();
 }
 
@@ -65,7 +72,8 @@ void StartUpController::Wire() {
     connect(page_.get(), &TFormTrayIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
     connect(tray_.get(), &TrayIcon::OpenWebsiteRequested, this, [this] { MenuItem5Click(); });
     connect(tray_.get(), &TrayIcon::SettingsRequested, this, [this] { OpenMenu(); });
-    connect(tray_.get(), &TrayIcon::CheckNowRequested, this, [this] { poll_->Timer1Timer(); });
+    connect(tray_.get(), &TrayIcon::CheckNowRequested, this, [this] { poll_->Timer1Timer(PollTrigger::User); });
+    connect(tray_.get(), &TrayIcon::BalloonClicked, this, [this] { poll_->BalloonClicked(); });
     connect(tray_.get(), &TrayIcon::ListRequested, this, [this] { MenuItem1Click(); });
     connect(tray_.get(), &TrayIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
     connect(tray_.get(), &TrayIcon::SingleClickActionDue, this,
@@ -182,7 +190,8 @@ void StartUpController::StartUp() {
 
     if (!StepWithText(tr("Lade Anwendung")))
         return;
-    notifyList_ = new TFNotyList(page_.get(), desktop_, session_, [this] { poll_->Timer1Timer(); });
+    notifyList_ = new TFNotyList(page_.get(), desktop_, session_, [this] { poll_->Timer1Timer(PollTrigger::User); },
+                                 signInPrompt_.get());
     connect(poll_.get(), &NotificationPoll::NotificationsRead, notifyList_, &TFNotyList::ShowNotifications);
     poll_->SetListReady();
     loadForm_->setVisible(false);
@@ -239,7 +248,7 @@ void StartUpController::ImportRun() {
     desktop_.SetExitStatus(ImportExitStatus::kNotImported);
     loadForm_->setVisible(false);
     if (!uploadDialog_)
-        uploadDialog_ = std::make_unique<TFormXMLUpload>(desktop_, session_);
+        uploadDialog_ = std::make_unique<TFormXMLUpload>(desktop_, session_, signInPrompt_.get());
     const std::string file = services_.commandLine.GetOptionValue("tevraxml");
     if (!NamesExistingFile(file))
         return;

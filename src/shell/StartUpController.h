@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/ApiSession.h"
+#include "shell/RememberedProxyLogins.h"
 #include "shell/SettingsKeeper.h"
 #include "shell/ShellServices.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 class NotificationPoll;
+class ProxySignInPrompt;
 class TFNotyList;
 class TFormLoad;
 class TFormTrayIcon;
@@ -79,6 +81,8 @@ private:
     ShellServices services_;
     platform::Desktop& desktop_;
     Projectapi::ApiSession session_;
+    std::unique_ptr<RememberedProxyLogins> rememberedProxyLogins_;
+    std::unique_ptr<ProxySignInPrompt> signInPrompt_;
     SettingsKeeper keeper_;
     std::unique_ptr<TFormTrayIcon> page_;
     std::unique_ptr<TrayIcon> tray_;

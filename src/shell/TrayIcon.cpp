@@ -31,6 +31,7 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
     TrayIconHarbolt->setToolTip(kToolTip);
     TrayIconHarbolt->setContextMenu(IconPopupMenu);
     connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, &TrayIcon::Activated);
+    connect(TrayIconHarbolt, &QSystemTrayIcon::messageClicked, this, &TrayIcon::BalloonClicked);
     TrayIconHarbolt->show();
     Host = platform::TrayHostFor(QGuiApplication::platformName().toStdString());
 }

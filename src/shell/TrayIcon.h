@@ -64,6 +64,8 @@ signals:
     void QuitRequested();
     void SingleClickActionDue();
     void DoubleClickActionDue();
+    // The user clicked the last balloon.
+    void BalloonClicked();
 
 private:
     void BuildMenu();

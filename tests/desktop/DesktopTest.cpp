@@ -4,6 +4,7 @@
 
 #include "SandboxServer.h"
 #include "support/RunningProcess.h"
+#include "support/SquidProxy.h"
 #include "taskvale-version.h"
 
 #include <QApplication>
@@ -267,6 +268,40 @@ TEST_F(DesktopTest, ImportRunUploadsTheFileToTheChosenCompanyAndEnds) {
     const auto status = program.WaitForExit(30s);
     ASSERT_TRUE(status) << "the program did not end after the upload";
     EXPECT_EQ(*status, 0);
+}
+
+// Behind a proxy that wants a user name and password, as a user meets it: the import run asks
+// in the prompt before it lists the companies, and "Speichern" keeps the answer, so that the next
+// start polls through the proxy without asking.
+TEST_F(DesktopTest, TheProxyPromptSignsInAndSpeichernKeepsItForTheNextStart) {
+    StoreUsableKey();
+    const std::string password = "Proxy-Passw0rt";
+    SquidProxy proxy(sandbox_->Port(), SquidProxy::Login::Basic, {{"eva", password}});
+    setenv("https_proxy", proxy.Address().c_str(), 1);
+    const auto file = run_ / "Lager West.xml";
+    std::ofstream(file, std::ios::binary) << "<projekt name=\"Lager West\"/>\n";
+
+    ChildProcess& importRun = StartProgram(ProgramUnderTest(), {"-tevraxml", file.string()});
+    const auto prompt = WaitForWindow(importRun.Pid(), "Anmeldung am Proxy");
+    ASSERT_TRUE(prompt) << "no prompt for the proxy's sign-in";
+    Screen().Focus(*prompt);
+    Screen().Type("eva");
+    Screen().Keys({"Tab"});
+    Screen().Type(password);
+    Screen().Keys({"Tab", "space", "Return"});
+    const auto dialog = WaitForWindow(importRun.Pid(), kUploadDialogTitle);
+    ASSERT_TRUE(dialog) << "the upload dialog did not list the companies after the sign-in";
+    Screen().ClickIn(*dialog, UploadDialogLayout::Of(SeededCompanyRows()).cancel);
+    EXPECT_TRUE(importRun.WaitForExit(30s));
+    const std::string kept = ReadFile(ConfigHome() / "Brevant" / "Taskvale.json");
+    EXPECT_NE(kept.find("Proxy"), std::string::npos) << "nothing kept";
+    EXPECT_EQ(kept.find(password), std::string::npos) << "the password is kept in the clear";
+
+    ChildProcess& program = StartProgram();
+    EXPECT_TRUE(WaitUntil([&] { return NotificationPolls() >= 1; }, 90s)) << "the poll did not get through";
+    EXPECT_TRUE(Screen().Windows(program.Pid(), "Anmeldung am Proxy").empty());
+    EXPECT_NE(proxy.AwaitLogged("TCP_TUNNEL/200").find(" eva "), std::string::npos);
+    unsetenv("https_proxy");
 }
 
 // The exporting program that started the import learns from the exit status that the user

@@ -1,5 +1,6 @@
 // Every window in English, as a user whose system speaks English meets it: the texts translated
 // and none of them cut off; and in German, the program's own language, none cut off either.
+#include "forms/ProxySignInDialog.h"
 #include "forms/SettingsValues.h"
 #include "forms/XMLUploader.h"
 #include "forms/uLoadForm.h"
@@ -124,6 +125,23 @@ TEST_P(EveryWindow, LoadingWindow) {
     form.show();
     EXPECT_EQ(LoadingText(form), Say("Wird geladen", "Loading"));
     EXPECT_EQ(CutOffTexts(form), std::vector<std::string>{});
+}
+
+TEST_P(EveryWindow, ProxySignInDialog) {
+    Projectapi::ProxySignInProblem problem;
+    problem.proxy = "proxy.corp.example:3128";
+    problem.offered = {Projectapi::ProxyScheme::Negotiate, Projectapi::ProxyScheme::Basic};
+    problem.refused = Projectapi::ProxyScheme::Basic;
+    problem.trouble = Projectapi::ProxySignInTrouble::CredentialsRefused;
+    ProxySignInDialog dialog(problem);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), Say("Anmeldung am Proxy", "Sign-in at the proxy"));
+    EXPECT_EQ(dialog.CheckRemember->text().toStdString(), Say("Speichern", "Remember"));
+    EXPECT_EQ(dialog.ButtonCancel->text().toStdString(), Say("Abbrechen", "Cancel"));
+    EXPECT_EQ(dialog.LabelReason->text().toStdString(),
+              Say("Der Proxy hat den Benutzernamen oder das Kennwort abgelehnt. Bitte erneut eingeben.",
+                  "The proxy refused the user name or the password. Please enter them again."));
+    EXPECT_EQ(CutOffTexts(dialog), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(InBothLanguages, EveryWindow, testing::Values(false, true),

@@ -2,6 +2,7 @@
 // Windows proxy and bypass lists, and the words of the CONNECT tunnel.
 #include "service/InternetOptionsRules.h"
 #include "service/ProxySettings.h"
+#include "service/ProxySignIn.h"
 #include "service/ProxyTunnel.h"
 #include "service/ServiceError.h"
 
@@ -204,12 +205,29 @@ TEST(ProxyRulesTest, WindowsBypassListExemptsHosts) {
 TEST(ProxyRulesTest, ConnectRequestCarriesBasicCredentialsInUtf8) {
     ProxyServer proxy = ParseProxyAddress("http://j%C3%BCrgen:p%40ss%3Aw@proxy.corp:3128", "https_proxy");
     // base64 of "jürgen:p@ss:w" in UTF-8
-    EXPECT_EQ(ProxyTunnel::Request(proxy, "harbolt.example:443"),
+    EXPECT_EQ(ProxyTunnel::Request("harbolt.example:443", ProxySignIn(proxy, std::nullopt).Opening()),
               "CONNECT harbolt.example:443 HTTP/1.1\r\nHost: harbolt.example:443\r\n"
               "Proxy-Authorization: Basic asO8cmdlbjpwQHNzOnc=\r\n\r\n");
     proxy.user.reset();
-    EXPECT_EQ(ProxyTunnel::Request(proxy, "harbolt.example:443"),
+    EXPECT_EQ(ProxyTunnel::Request("harbolt.example:443", ProxySignIn(proxy, std::nullopt).Opening()),
               "CONNECT harbolt.example:443 HTTP/1.1\r\nHost: harbolt.example:443\r\n\r\n");
+}
+
+TEST(ProxyRulesTest, ChallengesAreReadWithTheirTokens) {
+    const ProxyTunnel::Answer answer = ProxyTunnel::ParseAnswer(
+        "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"a, b\", NTLM "
+        "TlRMTVNTUAACAAAA\r\nproxy-authenticate: Negotiate\r\nProxy-Connection: close\r\n\r\n");
+    EXPECT_EQ(answer.status, 407);
+    ASSERT_TRUE(answer.ChallengeOf("ntlm"));
+    EXPECT_EQ(answer.ChallengeOf("ntlm")->token, "TlRMTVNTUAACAAAA");
+    ASSERT_TRUE(answer.ChallengeOf("negotiate"));
+    EXPECT_EQ(answer.ChallengeOf("negotiate")->token, "");
+    EXPECT_TRUE(answer.ChallengeOf("basic"));
+    EXPECT_TRUE(answer.closes);
+    EXPECT_FALSE(ProxyTunnel::ParseAnswer("HTTP/1.1 407 x\r\n\r\n").closes);
+    EXPECT_TRUE(ProxyTunnel::ParseAnswer("HTTP/1.0 407 x\r\n\r\n").closes);
+    EXPECT_EQ(ProxyTunnel::FromBase64(ProxyTunnel::Base64(std::string("\0\xFFz", 3))), std::string("\0\xFFz", 3));
+    EXPECT_FALSE(ProxyTunnel::FromBase64("not base64"));
 }
 
 TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
@@ -233,28 +251,42 @@ TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
         {"login refused", withLogin,
          "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Basic realm=\"x\", NTLM\r\n\r\n", 407,
          proxy + " refused the user name and password given in the proxy's address: \"HTTP/1.1 407 Denied\""},
-        {"Windows sign-in only", withLogin,
+        {"Windows sign-in without a logon", without,
          "HTTP/1.1 407 Denied\r\nproxy-authenticate: Negotiate\r\nProxy-Authenticate: NTLM\r\n\r\n", 407,
-         proxy +
-             " asks for a Windows sign-in (Negotiate or NTLM), which the program does not offer; the proxy "
-             "must let it through without a login or accept a user name and password (Basic): \"HTTP/1.1 "
-             "407 Denied\""},
+         proxy + " asks for a Windows sign-in (Negotiate or NTLM), for which the user has no usable logon or "
+                 "Kerberos ticket ("},
+        {"unknown scheme", without, "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Digest realm=\"x\"\r\n\r\n", 407,
+         proxy + " asks for a sign-in that the program does not offer (digest): it must let the program "
+                 "through, or accept Negotiate, NTLM or Basic: \"HTTP/1.1 407 Denied\""},
         {"not HTTP", without, "SSH-2.0-OpenSSH\r\n\r\n", 0,
          proxy + " gave no valid answer to CONNECT: \"SSH-2.0-OpenSSH\""},
         {"control characters", without, "HTTP/1.1 502 Bad\x1B[31m\r\n\r\n", 502,
          proxy + " refused the connection to harbolt.example:443: \"HTTP/1.1 502 Bad?[31m\""},
     };
+    // No ticket and no NTLM user file: the user has no logon that serves.
+    setenv("KRB5CCNAME", "FILE:/nonexistent/taskvale-ccache", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            ProxyTunnel::CheckAnswer(c.head, c.server, "harbolt.example:443");
+            const ProxyTunnel::Answer answer = ProxyTunnel::ParseAnswer(c.head);
+            if (answer.status == 407) {
+                ProxySignIn signIn(c.server, std::nullopt);
+                signIn.Opening();
+                signIn.Answer(answer);
+            } else {
+                ProxyTunnel::CheckAnswer(answer, c.server, "harbolt.example:443");
+            }
             ADD_FAILURE() << "accepted";
         } catch (const ServiceError& failure) {
             EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EProxyError);
-            EXPECT_EQ(failure.message(), c.message);
+            if (c.message.back() == '(')
+                EXPECT_EQ(failure.message().rfind(c.message, 0), 0u) << failure.message();
+            else
+                EXPECT_EQ(failure.message(), c.message);
             EXPECT_EQ(failure.status(), c.status);
         }
     }
-    EXPECT_NO_THROW(
-        ProxyTunnel::CheckAnswer("HTTP/1.0 200 Connection established\r\n\r\n", without, "h:443"));
+    unsetenv("KRB5CCNAME");
+    EXPECT_NO_THROW(ProxyTunnel::CheckAnswer(ProxyTunnel::ParseAnswer("HTTP/1.0 200 Connection established\r\n\r\n"),
+                                             without, "h:443"));
 }

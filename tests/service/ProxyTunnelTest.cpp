@@ -133,11 +133,10 @@ TEST_F(ServiceTest, ProxyThatRefusesFailsWithItsAnswer) {
          named(basic) +
              " refused the user name and password given in the proxy's address: \"HTTP/1.1 407 Proxy "
              "Authentication Required\""},
-        {"Windows sign-in only", WithUser(windows, kUserInAddress), server.BaseAddress(), 407,
-         named(windows) +
-             " asks for a Windows sign-in (Negotiate or NTLM), which the program does not offer; the "
-             "proxy must let it through without a login or accept a user name and password (Basic): "
-             "\"HTTP/1.1 407 Proxy Authentication Required\""},
+        // The address's user name and password go to NTLM when the proxy wants no Basic; squid's
+        // fake helper answers with a challenge that NTLM rightly refuses.
+        {"Windows sign-in with a malformed challenge", WithUser(windows, kUserInAddress), server.BaseAddress(), 407,
+         named(windows) + " asks for a sign-in with NTLM, which could not be made ("},
         // CONNECT is allowed to the test server's port only.
         {"tunnel refused", WithUser(basic, kUserInAddress), elsewhere.BaseAddress(), 403,
          named(basic) + " refused the connection to localhost:" + std::to_string(elsewhere.Port()) +
@@ -150,7 +149,10 @@ TEST_F(ServiceTest, ProxyThatRefusesFailsWithItsAnswer) {
             FailureOf([&] { HttpsClient(c.baseAddress).Get("/api/v1/company?api_token=" + kKey); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind(), Projectapi::FailureKind::EProxyError);
-        EXPECT_EQ(failure->message(), c.message);
+        if (c.message.back() == '(')
+            EXPECT_EQ(failure->message().rfind(c.message, 0), 0u) << failure->message();
+        else
+            EXPECT_EQ(failure->message(), c.message);
         EXPECT_EQ(failure->status(), c.status);
         EXPECT_EQ(failure->message().find("wrong-secret"), std::string::npos);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/HttpsClient.h"
+#include "service/ProxySignIn.h"
 #include "service/Projectapi.h"
 #include "service/ServiceError.h"
 #include "support/ProcessMemory.h"

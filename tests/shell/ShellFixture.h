@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Autostart.h"
+#include "platform/CredentialVault.h"
 #include "platform/DataProtection.h"
 #include "platform/SettingsStore.h"
 #include "service/ApiSession.h"
@@ -36,6 +37,7 @@ public: // table-driven cases arrange the fixture from outside it
         executablePath = (home / "Programme" / "taskvale-zaza").string();
         WriteFile(executablePath, "program");
         protection = platform::CreateUserDataProtection();
+        vault = platform::CreateUserCredentialVault(*protection);
         autostart = platform::CreateUserAutostart();
     }
 
@@ -60,6 +62,7 @@ public: // table-driven cases arrange the fixture from outside it
         services.openStore =
             openStore ? openStore : [](platform::StoreAccess access) { return Store(access); };
         services.protection = protection.get();
+        services.credentials = vault.get();
         services.autostart = autostart.get();
         services.desktop = &desktop;
         services.launcher = &launcher;
@@ -98,6 +101,7 @@ public: // table-driven cases arrange the fixture from outside it
     std::vector<std::string> arguments;
     std::string replacedExecutable;
     std::unique_ptr<platform::DataProtection> protection;
+    std::unique_ptr<platform::CredentialVault> vault;
     std::unique_ptr<platform::Autostart> autostart;
     RecordingDesktop desktop;
     RecordingLauncher launcher;

@@ -55,7 +55,7 @@ void HandToSquidsUser(const std::filesystem::path& path) {
 }
 
 std::string Config(const std::string& folder, unsigned short port, unsigned short servicePort,
-                   SquidProxy::Login login) {
+                   SquidProxy::Login login, const std::string& authParams) {
     std::ostringstream config;
     config << "http_port 127.0.0.1:" << port << "\n"
            << "visible_hostname taskvale-test-proxy\n"
@@ -75,6 +75,8 @@ std::string Config(const std::string& folder, unsigned short port, unsigned shor
     if (login == SquidProxy::Login::Windows)
         config << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\n"
                << "auth_param ntlm children 2 startup=0 idle=1\n";
+    if (login == SquidProxy::Login::Helpers)
+        config << authParams << "\n";
     if (login != SquidProxy::Login::None)
         config << "acl login proxy_auth REQUIRED\nhttp_access allow login\n";
     else
@@ -86,16 +88,7 @@ std::string Config(const std::string& folder, unsigned short port, unsigned shor
 } // namespace
 
 SquidProxy::SquidProxy(unsigned short servicePort, Login login, std::vector<User> users) {
-    if (access(kSquid, X_OK) != 0)
-        throw std::runtime_error(
-            "SquidProxy: no squid at /usr/sbin/squid (scripts/install-deps.sh installs it)");
-    char pattern[] = "/tmp/taskvale-squid-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("SquidProxy: cannot make a folder");
-    folder_ = pattern;
-    chmod(folder_.c_str(), 0700);
-    HandToSquidsUser(folder_);
-
+    MakeFolder();
     if (login == Login::Basic) {
         const std::filesystem::path passwords = folder_ + "/passwords";
         std::ofstream out(passwords);
@@ -105,10 +98,31 @@ SquidProxy::SquidProxy(unsigned short servicePort, Login login, std::vector<User
         chmod(passwords.c_str(), 0600);
         HandToSquidsUser(passwords);
     }
+    Launch(servicePort, login, {});
+}
+
+SquidProxy::SquidProxy(unsigned short servicePort, const std::string& authParams) {
+    MakeFolder();
+    Launch(servicePort, Login::Helpers, authParams);
+}
+
+void SquidProxy::MakeFolder() {
+    if (access(kSquid, X_OK) != 0)
+        throw std::runtime_error(
+            "SquidProxy: no squid at /usr/sbin/squid (scripts/install-deps.sh installs it)");
+    char pattern[] = "/tmp/taskvale-squid-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("SquidProxy: cannot make a folder");
+    folder_ = pattern;
+    chmod(folder_.c_str(), 0700);
+    HandToSquidsUser(folder_);
+}
+
+void SquidProxy::Launch(unsigned short servicePort, Login login, const std::string& authParams) {
     // A port that was free a moment ago may be taken by the time squid binds it.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const unsigned short port = FreePort();
-        if (Start(port, Config(folder_, port, servicePort, login))) {
+        if (Start(port, Config(folder_, port, servicePort, login, authParams))) {
             port_ = port;
             return;
         }
@@ -189,6 +203,14 @@ void SquidProxy::Stop() {
 
 std::string SquidProxy::Address() const {
     return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::size_t SquidProxy::Connects(const std::string& text) const {
+    std::size_t count = 0;
+    std::istringstream in(AccessLog());
+    for (std::string line; std::getline(in, line);)
+        count += line.find(" CONNECT ") != std::string::npos && line.find(text) != std::string::npos;
+    return count;
 }
 
 std::string SquidProxy::AccessLog() const {

@@ -19,10 +19,14 @@ public:
     enum class Login {
         None,    // every client from 127.0.0.1 may connect
         Basic,   // one of `users`, checked by basic_ncsa_auth against a password file
-        Windows, // NTLM only, which the program cannot answer
+        Windows, // NTLM only, through ntlm_fake_auth, whose challenge strict clients refuse
+        Helpers, // the "auth_param" lines given: Negotiate, NTLM or both, with their helpers
     };
 
     explicit SquidProxy(unsigned short servicePort, Login login = Login::None, std::vector<User> users = {});
+    // A proxy that signs users in with the helpers that `authParams` ("auth_param ..." lines)
+    // name. The helpers work as squid's user and find the caller's environment.
+    SquidProxy(unsigned short servicePort, const std::string& authParams);
     ~SquidProxy();
     SquidProxy(const SquidProxy&) = delete;
     SquidProxy& operator=(const SquidProxy&) = delete;
@@ -35,7 +39,12 @@ public:
                             std::chrono::seconds within = std::chrono::seconds(20)) const;
     std::string AccessLog() const;
 
+    // The CONNECT lines of the access log that hold `text`.
+    std::size_t Connects(const std::string& text) const;
+
 private:
+    void MakeFolder();
+    void Launch(unsigned short servicePort, Login login, const std::string& authParams);
     bool Start(unsigned short port, const std::string& config);
     void Stop();
 

@@ -36,6 +36,8 @@ private:
 // indicator need.
 inline std::vector<std::string> CutOffTexts(const QWidget& window) {
     std::vector<std::string> cut;
+    // What a caption shows: "&" marks the letter of its shortcut, "&&" stands for "&".
+    const auto shown = [](QString text) { return text.replace("&&", "\x01").remove('&').replace("\x01", "&"); };
     const auto note = [&cut](const QWidget* widget, int room, int needed) {
         if (needed > room)
             cut.push_back(widget->objectName().toStdString() + " (" + std::to_string(room) + " < " +
@@ -49,13 +51,12 @@ inline std::vector<std::string> CutOffTexts(const QWidget& window) {
             if (label->wordWrap() || label->text().isEmpty())
                 continue;
             const QRect room = label->contentsRect();
-            note(label, room.width(), metrics.horizontalAdvance(label->text()));
+            const QString text = label->buddy() ? shown(label->text()) : label->text();
+            note(label, room.width(), metrics.horizontalAdvance(text));
             note(label, room.height(), metrics.height());
         } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
             const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
-            QString shown = button->text();
-            shown.replace("&&", "\x01").remove('&').replace("\x01", "&");
-            note(button, button->width() - margin, metrics.horizontalAdvance(shown));
+            note(button, button->width() - margin, metrics.horizontalAdvance(shown(button->text())));
         } else if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)) {
             note(widget, widget->width(), widget->sizeHint().width());
         }

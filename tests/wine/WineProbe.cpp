@@ -14,7 +14,10 @@
 //                               a virus scanner or backup may; prints "holding" once open
 //   wine_probe instances        lists the program's instance windows (hidden top-level
 //                               windows of class TaskvaleZazaInstance): "<process id> <title>"
+//   wine_probe credential NAME  prints the user name of the Credential Manager's generic
+//                               credential NAME, never its secret; exit status 1 when there is none
 #include <windows.h>
+#include <wincred.h>
 
 #include <tlhelp32.h>
 #include <wincrypt.h>
@@ -192,6 +195,16 @@ int PrintInstances() {
     return 0;
 }
 
+int PrintCredentialUser(const char* name) {
+    PCREDENTIALW found = nullptr;
+    if (!CredReadW(Wide(name).c_str(), CRED_TYPE_GENERIC, 0, &found))
+        return 1;
+    std::printf("%s\n", found->UserName ? Utf8(found->UserName).c_str() : "");
+    std::fflush(stdout);
+    CredFree(found);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,12 +219,14 @@ int main(int argc, char** argv) {
         return Hold(argv[2], argv[3]);
     if (command == "instances")
         return PrintInstances();
+    if (command == "credential" && argc == 3)
+        return PrintCredentialUser(argv[2]);
     if (command == "windows") {
         EnumWindows(PrintTopLevel, 0);
         std::fflush(stdout);
         return 0;
     }
     std::fprintf(stderr, "usage: wine_probe trust FILE.pem | windows | value KEY NAME | commandline EXE | "
-                         "hold FILE SECONDS | instances\n");
+                         "hold FILE SECONDS | instances | credential NAME\n");
     return 2;
 }

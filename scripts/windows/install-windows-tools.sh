@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the Windows build and its runs under Wine need, from Debian 12's packages:
 # the MinGW-w64 compiler (POSIX threads, for std::thread), 64-bit Wine, GoogleTest's sources,
-# Boost's headers (they serve every platform), NSIS for the installer, osslsigncode to sign
-# it, Python for the executable's checksum, the virtual display, input and screenshot tools
+# Boost's headers (they serve every platform), NSIS for the installer, wixl and msitools
+# for the MSI package (faketime gives them the commit's time), osslsigncode to sign them, Python for the executable's checksum, the virtual display, input and screenshot tools
 # with a font for the runs as a user, and squid (a proxy; Python serves its configuration
 # script) for the runs behind a proxy. Safe to run again:
 # nothing is fetched when everything is there.
@@ -10,7 +10,7 @@ set -euo pipefail
 
 packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine64 nsis osslsigncode python3 squid xvfb xauth xdotool imagemagick fonts-dejavu-core
+    wine64 nsis wixl msitools faketime osslsigncode python3 squid xvfb xauth xdotool imagemagick fonts-dejavu-core
     cmake ninja-build googletest
     libboost1.81-dev
 )

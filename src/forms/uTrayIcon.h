@@ -7,6 +7,7 @@
 
 class QAction;
 class QMenu;
+struct AdministeredValues;
 struct SettingsToSave;
 struct StoredSettings;
 
@@ -26,6 +27,7 @@ public:
     QMenu* MenuItem4 = nullptr;          // "&Datei" in the menu bar
     QAction* Menu1ItemBeenden = nullptr; // "Datei" > "Beenden", Alt+E
     QAction* Menu1ItemHide = nullptr;    // "Hide" in the menu bar: save and hide, as OK
+    QAction* MenuItemDiagnose = nullptr; // "Datei" > "Diagnose speichern…"
 
     // Event handlers.
     void FormShow();
@@ -44,6 +46,9 @@ public:
     void ShowApiKey(const std::string& key);
     void ShowStoredSettings(const StoredSettings& stored);
     void CheckAutostart();
+    void SetAutostart(bool checked);
+    // The values that the IT department fixed: shown, and disabled with a tooltip that says so.
+    void ShowFixedSettings(const AdministeredValues& fixed);
     // What the controls hold now, with the key field's text unchanged.
     SettingsToSave Entered() const;
 
@@ -59,6 +64,8 @@ signals:
     void SaveRequested();
     // "Beenden" in the menu bar.
     void QuitRequested();
+    // "Diagnose speichern…" in the menu bar.
+    void DiagnosticsRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ProxySettings.h"
+
 #include <string>
 
 namespace Projectapi {
+
+class DiagnosticsLog;
 
 // What every request to the service needs, held once while the program runs: the service's
 // address, read at the start, and the user's API key, set by start-up and by each save of the
@@ -29,9 +33,19 @@ public:
     bool KeyUsableFor(KeyUse use) const { return KeyUsable(apiKey_, use); }
     static bool KeyUsable(const std::string& key, KeyUse use);
 
+    // The proxy that the IT department fixed or preset, if any.
+    const AdministeredProxy& Proxy() const { return proxy_; }
+    void SetAdministeredProxy(AdministeredProxy proxy) { proxy_ = std::move(proxy); }
+
+    // Where each request writes its line; none when null.
+    DiagnosticsLog* Log() const { return log_; }
+    void SetLog(DiagnosticsLog* log) { log_ = log; }
+
 private:
     std::string baseAddress_;
     std::string apiKey_;
+    AdministeredProxy proxy_;
+    DiagnosticsLog* log_ = nullptr;
 };
 
 // The environment variable TASKVALE_SERVICE_URL when it is set and not empty, otherwise the

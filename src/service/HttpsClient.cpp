@@ -300,7 +300,8 @@ void SetRequestBoundsForTesting(const RequestBounds& value) {
     bounds = value;
 }
 
-HttpsClient::HttpsClient(std::string baseAddress) : baseAddress_(std::move(baseAddress)) {}
+HttpsClient::HttpsClient(std::string baseAddress, AdministeredProxy administered)
+    : baseAddress_(std::move(baseAddress)), administered_(std::move(administered)) {}
 
 std::string HttpsClient::Get(const std::string& pathAndQuery) {
     return Request(true, pathAndQuery, nullptr);
@@ -312,11 +313,16 @@ std::string HttpsClient::Post(const std::string& pathAndQuery, RequestBody* body
 
 std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, RequestBody* body) {
     status_ = 0;
+    route_.clear();
     const ServiceAddress address = ServiceAddress::Parse(baseAddress_);
     // An upload takes as long as its bytes keep moving; every other request is bounded as a whole.
     const std::optional<Clock::time_point> deadline =
         body ? std::nullopt : std::optional(Clock::now() + bounds.wholeRequest);
-    Connection connection(address, ProxyFor(address), bounds, deadline);
+    const std::optional<ProxyServer> proxy = ProxyFor(address, administered_);
+    route_ = proxy ? "proxy " + proxy->HostAndPort() + " (from " + proxy->origin + "), sign-in " +
+                         (proxy->user ? "Basic" : "none")
+                   : "direct";
+    Connection connection(address, proxy, bounds, deadline);
 
     http::request<http::empty_body> head{isGet ? http::verb::get : http::verb::post, pathAndQuery, 11};
     head.set(http::field::host, address.HostHeader());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProxySettings.h"
 #include "RequestBounds.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
 class HttpsClient {
 public:
     // `baseAddress` as ServiceBaseAddress() gives it; a malformed one fails at the first request.
-    explicit HttpsClient(std::string baseAddress);
+    explicit HttpsClient(std::string baseAddress, AdministeredProxy administered = {});
 
     // Accepts status 200 only; any other status fails before the body is read.
     std::string Get(const std::string& pathAndQuery);
@@ -36,12 +37,18 @@ public:
 
     // The status of the last answer, or 0 when the last request failed before an answer arrived.
     int StatusCode() const { return status_; }
+    // The way the last request went, for the diagnostics log: "direct", or the proxy's host
+    // and port, where it was named and its sign-in scheme; never its credentials. Empty when
+    // the request failed before the way was known.
+    const std::string& Route() const { return route_; }
 
 private:
     std::string Request(bool isGet, const std::string& pathAndQuery, RequestBody* body);
 
     std::string baseAddress_;
+    AdministeredProxy administered_;
     int status_ = 0;
+    std::string route_;
 };
 
 } // namespace Projectapi

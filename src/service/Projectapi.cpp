@@ -1,5 +1,6 @@
 #include "Projectapi.h"
 
+#include "DiagnosticsLog.h"
 #include "HttpsClient.h"
 #include "ImportFile.h"
 #include "MultipartUpload.h"
@@ -25,10 +26,30 @@ std::string WithoutExtension(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// One line in the diagnostics log: the request as a fixed text (no key, no query, no id), its
+// status, the way it went and a failure's kind.
+void LogRequest(const ApiSession& session, std::string_view request, const HttpsClient& client,
+                const std::optional<Failure>& failure) {
+    DiagnosticsLog* log = session.Log();
+    if (!log)
+        return;
+    std::string line = "request ";
+    line += request;
+    line += " status=" + std::to_string(client.StatusCode());
+    line += " via=" + (client.Route().empty() ? std::string("unknown") : client.Route());
+    if (failure)
+        line += " failure=" + std::string(KindName(failure->kind));
+    log->Write(line);
+}
+
+HttpsClient ClientFor(const ApiSession& session) {
+    return HttpsClient(session.BaseAddress(), session.Proxy());
+}
+
 } // namespace
 
 Reply<std::optional<NotificationList>> ApiGetNotifications(const ApiSession& session) {
-    HttpsClient client(session.BaseAddress());
+    HttpsClient client = ClientFor(session);
     std::string answer;
     std::optional<Failure> failure;
     try {
@@ -36,6 +57,7 @@ Reply<std::optional<NotificationList>> ApiGetNotifications(const ApiSession& ses
     } catch (const ServiceError& error) {
         failure = error.AsFailure(Reporting::Quiet);
     }
+    LogRequest(session, "GET /api/v1/user/notification", client, failure);
     if (failure || client.StatusCode() != 200)
         return {std::nullopt, client.StatusCode(), std::move(failure)};
     Reply<std::optional<NotificationList>> reply = ReadNotificationsAnswer(std::move(answer));
@@ -46,7 +68,7 @@ Reply<std::optional<NotificationList>> ApiGetNotifications(const ApiSession& ses
 }
 
 Reply<> ApiMarkRead(const ApiSession& session, const std::string& notificationId) {
-    HttpsClient client(session.BaseAddress());
+    HttpsClient client = ClientFor(session);
     Reply<> reply;
     try {
         client.Post("/api/v1/user/notification/" + PercentEncode(notificationId) +
@@ -55,11 +77,12 @@ Reply<> ApiMarkRead(const ApiSession& session, const std::string& notificationId
         reply.failure = error.AsFailure(Reporting::ErrorReport, kMarkReadReport);
     }
     reply.status = client.StatusCode();
+    LogRequest(session, "POST /api/v1/user/notification/<id>/read", client, reply.failure);
     return reply;
 }
 
 Reply<ProjectsList> ApiGetCompanies(const ApiSession& session) {
-    HttpsClient client(session.BaseAddress());
+    HttpsClient client = ClientFor(session);
     Reply<ProjectsList> reply;
     std::string answer;
     try {
@@ -68,6 +91,7 @@ Reply<ProjectsList> ApiGetCompanies(const ApiSession& session) {
         reply.failure = error.AsFailure(Reporting::ErrorReport, kCompaniesReport);
     }
     reply.status = client.StatusCode();
+    LogRequest(session, "GET /api/v1/company", client, reply.failure);
     if (reply.failure || reply.status != 200)
         return reply;
     try {
@@ -80,7 +104,7 @@ Reply<ProjectsList> ApiGetCompanies(const ApiSession& session) {
 
 Reply<UploadResult> ApiUploadFile(const ApiSession& session, const std::string& companyId,
                                   const std::string& fileName) {
-    HttpsClient client(session.BaseAddress());
+    HttpsClient client = ClientFor(session);
     Reply<UploadResult> reply;
     try {
         ImportFile file(fileName);
@@ -95,6 +119,7 @@ Reply<UploadResult> ApiUploadFile(const ApiSession& session, const std::string& 
         reply.status = client.StatusCode();
         reply.failure = error.AsFailure(Reporting::ErrorReport, kUploadReport);
     }
+    LogRequest(session, "POST /api/v1/project/import/store", client, reply.failure);
     return reply;
 }
 

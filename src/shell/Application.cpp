@@ -3,10 +3,14 @@
 #include "platform/Autostart.h"
 #include "platform/CommandLine.h"
 #include "platform/DataProtection.h"
+#include "platform/DiagnosticsFolder.h"
+#include "platform/ManagedSettingsSource.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramInstance.h"
 #include "platform/RelocatedCopyStart.h"
 
+#include "platform/Utf8Path.h"
+#include "shell/DiagnosticsLogFile.h"
 #include "shell/StartUpController.h"
 #include "taskvale-version.h"
 
@@ -18,7 +22,8 @@
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
       autostart_(platform::CreateUserAutostart()), launcher_(platform::CreateProcessLauncher()),
-      commandLine_(platform::ProgramArguments(argc, argv)) {
+      commandLine_(platform::ProgramArguments(argc, argv)), managedSettings_(platform::OpenManagedSettings()),
+      log_(std::make_unique<DiagnosticsLogFile>(platform::Utf8Path(platform::DiagnosticsFolder()))) {
     setApplicationName("Taskvale-Zaza");
     // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
     // captions are the program's own; message boxes fall back to the application name.
@@ -39,6 +44,8 @@ ShellServices TaskvaleApplication::Services() {
     services.autostart = autostart_.get();
     services.desktop = &desktop_;
     services.launcher = launcher_.get();
+    services.managedSettings = managedSettings_.get();
+    services.log = log_.get();
     // Native separators: the path is stored, compared with the autostart value and handed to
     // the shell as Windows writes paths.
     services.executablePath = QDir::toNativeSeparators(applicationFilePath()).toStdString();

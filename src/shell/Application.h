@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <memory>
 
+class DiagnosticsLogFile;
 class StartUpController;
 namespace platform {
+class ManagedSettingsSource;
 class Autostart;
 class DataProtection;
 class ProcessLauncher;
@@ -41,4 +43,6 @@ private:
     std::unique_ptr<platform::ProcessLauncher> launcher_;
     std::unique_ptr<platform::ProgramInstance> instance_;
     platform::CommandLine commandLine_;
+    std::unique_ptr<platform::ManagedSettingsSource> managedSettings_;
+    std::unique_ptr<DiagnosticsLogFile> log_;
 };

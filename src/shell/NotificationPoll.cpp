@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/Timer.h"
 #include "service/ApiSession.h"
+#include "service/DiagnosticsLog.h"
 #include "service/NotificationText.h"
 #include "service/Projectapi.h"
 
@@ -90,6 +91,9 @@ void NotificationPoll::Timer1Timer() {
 bool NotificationPoll::GetNotifications() {
     const std::string key = session_.ApiKey();
     const auto reply = Projectapi::ApiGetNotifications(session_);
+    if (Projectapi::DiagnosticsLog* log = session_.Log())
+        log->Write(reply.value ? "poll: " + std::to_string(reply.value->Listed()) + " notifications"
+                               : std::string("poll: no notifications read"));
     SetProblem(ProblemOf(reply));
     AnnounceRefusedKey(key, reply.status);
     // A failed request says nothing about the notifications: what is shown stays then.

@@ -38,7 +38,8 @@ void LogRequest(const ApiSession& session, std::string_view request, const Https
     line += " status=" + std::to_string(client.StatusCode());
     line += " via=" + (client.Route().empty() ? std::string("unknown") : client.Route());
     if (failure)
-        line += " failure=" + std::string(KindName(failure->kind));
+        line += " failure=" + std::string(KindName(failure->kind)) +
+                (failure->status ? " (HTTP " + std::to_string(failure->status) + ")" : "");
     log->Write(line);
 }
 

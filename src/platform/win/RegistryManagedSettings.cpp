@@ -83,7 +83,8 @@ ManagedValues ReadValues(HKEY root, const wchar_t* path) {
             continue;
         } else if (type == REG_DWORD && dataSize == sizeof(DWORD)) {
             value.type = ManagedValue::Type::Integer;
-            value.integer = *reinterpret_cast<const DWORD*>(data);
+            // As the store reads a REG_DWORD: signed, so that 0xFFFFFFFF is -1 ("no action").
+            value.integer = static_cast<std::int32_t>(*reinterpret_cast<const DWORD*>(data));
         } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
             value.type = ManagedValue::Type::Text;
             value.text = Utf8(TextOf(data, dataSize));

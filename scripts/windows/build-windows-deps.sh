@@ -48,6 +48,9 @@ qt_options=(
     -no-feature-splashscreen -no-feature-keysequenceedit -no-feature-commandlinkbutton
     -no-feature-toolbox -no-feature-undoview -no-feature-pdf -no-feature-movie
     -no-feature-direct2d
+    # Gui compiles its DirectWrite font database only with Direct2D, while the Windows platform
+    # plugin asks for it whenever DirectWrite is on: without both, the program does not link.
+    -no-feature-directwrite
 )
 # No engines or provider modules are loaded at run time; everything the program uses is
 # built in.

@@ -74,14 +74,20 @@ at_commit_time() { TZ=UTC faketime -f "$clock" "$@"; }
     for table in $(ls ./*.idt | LC_ALL=C sort); do imports+=(-i "$table"); done
     at_commit_time msibuild ../package.msi "${imports[@]}"
     at_commit_time msibuild ../package.msi -a program.cab _Streams/program.cab
-    at_commit_time msibuild ../package.msi -q "UPDATE Component SET Condition = 'INTERVAL' WHERE Component = 'PresetInterval'"
-    at_commit_time msibuild ../package.msi -q "UPDATE Component SET Condition = 'AUTOSTART' WHERE Component = 'PresetAutostart'"
-    at_commit_time msibuild ../package.msi -q "UPDATE Component SET Condition = 'AUTOSTART = \"1\"' WHERE Component = 'MachineAutostart'"
-    at_commit_time msibuild ../package.msi -q "UPDATE Component SET Condition = 'SHOWEVERY' WHERE Component = 'PresetShowEvery'"
-    at_commit_time msibuild ../package.msi -q "UPDATE Component SET Condition = 'OPENLIST' WHERE Component = 'PresetOpenList'"
-    at_commit_time msibuild ../package.msi -q "UPDATE Component SET Condition = 'CLICK' WHERE Component = 'PresetClick'"
-    at_commit_time msibuild ../package.msi -q "UPDATE Component SET Condition = 'DOUBLECLICK' WHERE Component = 'PresetDoubleClick'"
-    at_commit_time msibuild ../package.msi -q "UPDATE Component SET Condition = 'PROXY' WHERE Component = 'PresetProxy'"
+    # A removal takes every component away, whatever the properties are then: a condition that
+    # is false at the removal would leave its values behind.
+    condition() { # component condition
+        at_commit_time msibuild ../package.msi -q \
+            "UPDATE Component SET Condition = '($2) OR REMOVE~=\"ALL\"' WHERE Component = '$1'"
+    }
+    condition PresetInterval 'INTERVAL'
+    condition PresetAutostart 'AUTOSTART'
+    condition MachineAutostart 'AUTOSTART = "1"'
+    condition PresetShowEvery 'SHOWEVERY'
+    condition PresetOpenList 'OPENLIST'
+    condition PresetClick 'CLICK'
+    condition PresetDoubleClick 'DOUBLECLICK'
+    condition PresetProxy 'PROXY'
     # The old version goes before the new one is installed, so that no file or value of the
     # two is shared.
     at_commit_time msibuild ../package.msi -q "UPDATE InstallExecuteSequence SET Sequence = 1401 WHERE Action = 'RemoveExistingProducts'"

@@ -15,6 +15,7 @@ namespace Projectapi {
 // used (a SOCKS or https:// address) fails with kind "EProxyError", never with a silent direct
 // connection. A proxy that the IT department fixed comes before all of them; a preset one
 // stands where they name none.
-std::optional<ProxyServer> ProxyFor(const ServiceAddress& service, const AdministeredProxy& administered = {});
+std::optional<ProxyServer> ProxyFor(const ServiceAddress& service,
+                                    const AdministeredProxy& administered = {});
 
 } // namespace Projectapi

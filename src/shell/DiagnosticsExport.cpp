@@ -15,11 +15,13 @@ constexpr std::size_t kBlock = 512;
 
 // The octal fields of a ustar header, NUL-terminated.
 void Octal(char* field, std::size_t width, std::uintmax_t value) {
-    std::snprintf(field, width, "%0*llo", static_cast<int>(width - 1), static_cast<unsigned long long>(value));
+    std::snprintf(field, width, "%0*llo", static_cast<int>(width - 1),
+                  static_cast<unsigned long long>(value));
 }
 
 // One member: a ustar header and the contents, padded to whole blocks.
-void AddMember(std::ofstream& out, const std::string& name, const std::string& contents, std::time_t modified) {
+void AddMember(std::ofstream& out, const std::string& name, const std::string& contents,
+               std::time_t modified) {
     char header[kBlock] = {};
     std::strncpy(header, name.c_str(), 99);
     Octal(header + 100, 8, 0600);
@@ -52,8 +54,9 @@ std::string ReadUpTo(const fs::path& path, std::uintmax_t limit) {
 
 } // namespace
 
-bool WriteDiagnosticsArchive(const fs::path& target, const std::string& summary, const std::vector<fs::path>& logFiles,
-                             std::string& failure, std::uintmax_t maxFileBytes) {
+bool WriteDiagnosticsArchive(const fs::path& target, const std::string& summary,
+                             const std::vector<fs::path>& logFiles, std::string& failure,
+                             std::uintmax_t maxFileBytes) {
     const fs::path partial = fs::path(target).concat(".partial");
     const std::time_t now = std::time(nullptr);
     {

@@ -34,7 +34,9 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
 // Control characters would break the one-line-per-event form.
 std::string OneLine(std::string_view line, std::size_t limit) {
     std::string text(line.substr(0, limit));
-    std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, '?');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
+        '?');
     return text;
 }
 
@@ -55,7 +57,8 @@ DiagnosticsLogFile::~DiagnosticsLogFile() {
 }
 
 fs::path DiagnosticsLogFile::FileNumber(int number) const {
-    return folder_ / (number == 0 ? std::string("taskvale-zaza.log") : "taskvale-zaza." + std::to_string(number) + ".log");
+    return folder_ / (number == 0 ? std::string("taskvale-zaza.log")
+                                  : "taskvale-zaza." + std::to_string(number) + ".log");
 }
 
 std::vector<fs::path> DiagnosticsLogFile::Files() const {
@@ -118,12 +121,14 @@ void DiagnosticsLogFile::KeepOut(const std::string& secret) {
         if (std::find(secrets_.begin(), secrets_.end(), form) == secrets_.end())
             secrets_.push_back(form);
     // The longest first, so that a secret inside another is not left half.
-    std::sort(secrets_.begin(), secrets_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    std::sort(secrets_.begin(), secrets_.end(),
+              [](const auto& a, const auto& b) { return a.size() > b.size(); });
 }
 
 void DiagnosticsLogFile::Write(std::string_view line) {
     std::lock_guard lock(mutex_);
-    const std::string text = TimeText(clock_()) + " " + OneLine(Redacted(std::string(line)), limits_.lineBytes) + "\n";
+    const std::string text =
+        TimeText(clock_()) + " " + OneLine(Redacted(std::string(line)), limits_.lineBytes) + "\n";
     if (!Open())
         return;
     if (size_ > 0 && size_ + text.size() > limits_.fileBytes) {

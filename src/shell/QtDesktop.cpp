@@ -58,7 +58,7 @@ void QtDesktop::SetExitStatus(int status) {
 std::string QtDesktop::AskSaveFileName(const std::string& caption, const std::string& suggestedPath) {
     if (terminated_)
         return {};
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(caption),
-                                                        QString::fromStdString(suggestedPath));
+    const QString chosen = QFileDialog::getSaveFileName(
+        QApplication::activeWindow(), QString::fromStdString(caption), QString::fromStdString(suggestedPath));
     return QDir::toNativeSeparators(chosen).toStdString();
 }

@@ -33,8 +33,8 @@ public:
             log_->Write(std::string(kind_) + " " + name + " ignored: " + why);
     }
 
-    std::optional<std::int32_t> Integer(const platform::ManagedValues& values, const char* name, std::int64_t min,
-                                        std::int64_t max) const {
+    std::optional<std::int32_t> Integer(const platform::ManagedValues& values, const char* name,
+                                        std::int64_t min, std::int64_t max) const {
         const auto found = values.find(name);
         if (found == values.end())
             return std::nullopt;
@@ -110,20 +110,22 @@ private:
 };
 
 template <class T>
-std::optional<T> FirstOf(const std::optional<T>& fixed, const std::optional<T>& user, const std::optional<T>& preset) {
+std::optional<T> FirstOf(const std::optional<T>& fixed, const std::optional<T>& user,
+                         const std::optional<T>& preset) {
     return fixed ? fixed : user ? user : preset;
 }
 
 } // namespace
 
 const std::vector<std::string>& AdministeredSettingNames() {
-    static const std::vector<std::string> names{kInterval,    kShowEvery,  kOpenEveryUpdate, kCheckSingle,
+    static const std::vector<std::string> names{kInterval,    kShowEvery, kOpenEveryUpdate, kCheckSingle,
                                                 kCheckDouble, kAutostart, kProxyAddress};
     return names;
 }
 
 AdministeredSettings ReadAdministeredSettings(platform::ManagedSettingsSource& source,
-                                              const std::string& executablePath, Projectapi::DiagnosticsLog* log) {
+                                              const std::string& executablePath,
+                                              Projectapi::DiagnosticsLog* log) {
     AdministeredSettings read;
     read.fixed = Reader("policy", log).Read(source.Policies());
     read.presets = Reader("preset", log).Read(source.Presets());

@@ -20,7 +20,8 @@ const std::vector<std::string>& AdministeredSettingNames();
 // page allows; any other value, an unknown name and the API key are left out with one line in
 // `log` (which may be null). A value that the log names is never quoted when it is text.
 AdministeredSettings ReadAdministeredSettings(platform::ManagedSettingsSource& source,
-                                              const std::string& executablePath, Projectapi::DiagnosticsLog* log);
+                                              const std::string& executablePath,
+                                              Projectapi::DiagnosticsLog* log);
 
 // What applies: a fixed value, else the user's own, else the preset.
 StoredSettings WithAdministered(const StoredSettings& user, const AdministeredSettings& administered);

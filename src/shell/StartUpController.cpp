@@ -6,16 +6,16 @@
 #include "forms/uNotyList.h"
 #include "forms/uTrayIcon.h"
 #include "platform/Desktop.h"
+#include "platform/DiagnosticsFolder.h"
 #include "platform/Timer.h"
 #include "platform/Utf8Path.h"
 #include "platform/WebAddress.h"
 #include "service/Projectapi.h"
-#include "platform/DiagnosticsFolder.h"
 #include "shell/DiagnosticsExport.h"
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/ExecutableRelocation.h"
-#include "shell/SettingsPolicy.h"
 #include "shell/NotificationPoll.h"
+#include "shell/SettingsPolicy.h"
 #include "shell/TrayIcon.h"
 #include "taskvale-version.h"
 
@@ -222,7 +222,8 @@ void StartUpController::StartUp() {
 void StartUpController::FindApiKeyOutsideTheStore() {
     // A per-machine installation names its program itself: the user enters the key.
     const bool mayCarryKey = !keeper_.Administered().installedForMachine;
-    if (const auto fromName = mayCarryKey ? Projectapi::ApiKeyFromFileName(services_.executablePath) : std::nullopt) {
+    if (const auto fromName =
+            mayCarryKey ? Projectapi::ApiKeyFromFileName(services_.executablePath) : std::nullopt) {
         if (services_.log)
             services_.log->KeepOut(*fromName);
         session_.SetApiKey(*fromName);
@@ -351,9 +352,11 @@ void StartUpController::SaveDiagnostics() {
             return;
         LogEvent("diagnostics saved");
         std::string failure;
-        if (!WriteDiagnosticsArchive(platform::Utf8Path(chosen), DiagnosticsSummary(), services_.log->Files(), failure))
-            desktop_.ShowMessage(
-                tr("Die Diagnose konnte nicht gespeichert werden: %1").arg(QString::fromStdString(failure)).toStdString());
+        if (!WriteDiagnosticsArchive(platform::Utf8Path(chosen), DiagnosticsSummary(), services_.log->Files(),
+                                     failure))
+            desktop_.ShowMessage(tr("Die Diagnose konnte nicht gespeichert werden: %1")
+                                     .arg(QString::fromStdString(failure))
+                                     .toStdString());
     });
 }
 
@@ -370,17 +373,21 @@ std::string StartUpController::DiagnosticsSummary() const {
     summary += "interval: " + std::to_string(shown.interval) + " min\n";
     summary += "balloon per message: " + std::string(shown.showEvery ? "on" : "off") + "\n";
     summary += "list after each update: " + std::string(shown.openEveryUpdate ? "on" : "off") + "\n";
-    summary += "click: " + std::to_string(shown.checkSingle) + ", double click: " + std::to_string(shown.checkDouble) + "\n";
+    summary += "click: " + std::to_string(shown.checkSingle) +
+               ", double click: " + std::to_string(shown.checkDouble) + "\n";
     summary += "autostart: " + std::string(shown.autostart ? "on" : "off") +
                (administered.machineAutostart ? " (the machine's entry)" : "") + "\n";
-    summary += "installed for the machine: " + std::string(administered.installedForMachine ? "yes" : "no") + "\n";
+    summary +=
+        "installed for the machine: " + std::string(administered.installedForMachine ? "yes" : "no") + "\n";
     std::string fixed;
     const StoredSettings& f = administered.fixed.settings;
-    for (const auto& [name, isFixed] :
-         {std::pair{"interval", f.interval.has_value()}, {"balloon per message", f.showEvery.has_value()},
-          {"list after each update", f.openEveryUpdate.has_value()}, {"click", f.checkSingle.has_value()},
-          {"double click", f.checkDouble.has_value()}, {"autostart", administered.fixed.autostart.has_value()},
-          {"proxy", administered.fixed.proxyAddress.has_value()}})
+    for (const auto& [name, isFixed] : {std::pair{"interval", f.interval.has_value()},
+                                        {"balloon per message", f.showEvery.has_value()},
+                                        {"list after each update", f.openEveryUpdate.has_value()},
+                                        {"click", f.checkSingle.has_value()},
+                                        {"double click", f.checkDouble.has_value()},
+                                        {"autostart", administered.fixed.autostart.has_value()},
+                                        {"proxy", administered.fixed.proxyAddress.has_value()}})
         if (isFixed)
             fixed += fixed.empty() ? name : std::string(", ") + name;
     summary += "fixed by policy: " + (fixed.empty() ? std::string("none") : fixed) + "\n";

@@ -108,7 +108,9 @@ TEST_F(ServiceTest, AnAdministeredProxyIsFixedBeforeTheEnvironmentAndPresetAfter
         SCOPED_TRACE(c.route);
         ClearProxyVariables();
         if (c.environment)
-            setenv("https_proxy", std::string(c.environment) == "squid" ? proxy.Address().c_str() : unused.Address().c_str(), 1);
+            setenv("https_proxy",
+                   std::string(c.environment) == "squid" ? proxy.Address().c_str() : unused.Address().c_str(),
+                   1);
         HttpsClient client(server.BaseAddress(), c.administered);
         EXPECT_EQ(client.Get("/api/v1/company?api_token=" + kKey), kCompanies);
         EXPECT_EQ(client.Route(), c.route);

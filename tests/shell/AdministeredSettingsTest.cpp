@@ -26,7 +26,9 @@ protected:
     void TearDown() override { unsetenv("XDG_CONFIG_DIRS"); }
 
     void WritePolicies(const std::string& json) { WriteFile(home / "etc-xdg/Brevant/Taskvale.json", json); }
-    void WritePresets(const std::string& json) { WriteFile(home / "etc-xdg/Brevant/Taskvale-presets.json", json); }
+    void WritePresets(const std::string& json) {
+        WriteFile(home / "etc-xdg/Brevant/Taskvale-presets.json", json);
+    }
 
     std::unique_ptr<StartUpController> StartAdministered() {
         ShellServices services = Services();
@@ -87,7 +89,8 @@ TEST_F(AdministeredSettingsTest, PolicyValuesShowDisabledAndASaveKeepsTheUsersOw
 }
 
 TEST_F(AdministeredSettingsTest, PresetsAreTheDefaultsUntilTheUserSavesTheirOwn) {
-    WritePresets(R"({"Tray_Interval": 20, "Tray_OpenEveryUpdate": true, "Autostart": false, "CheckDouble": 0})");
+    WritePresets(
+        R"({"Tray_Interval": 20, "Tray_OpenEveryUpdate": true, "Autostart": false, "CheckDouble": 0})");
     WriteFile(home / "Programme/settings.ini", std::string("[Anwender]\nAPI=") + kKey + "\n");
     {
         auto program = StartAdministered();
@@ -122,7 +125,8 @@ TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithAL
         {R"({"Tray_ShowEvery": 2})", "policy Tray_ShowEvery ignored: 2 is outside 0 to 1"},
         {R"({"CheckDouble": 5})", "policy CheckDouble ignored: 5 is outside -1 to 1"},
         {R"({"Autostart": "ja"})", "policy Autostart ignored: a JSON string, not a number"},
-        {R"({"ProxyAddress": "socks5://proxy.corp:1080"})", "policy ProxyAddress ignored: not an http:// proxy"},
+        {R"({"ProxyAddress": "socks5://proxy.corp:1080"})",
+         "policy ProxyAddress ignored: not an http:// proxy"},
         {R"({"ProxyAddress": 3128})", "policy ProxyAddress ignored: a JSON number, not a text"},
         {R"({"ProxyAddress": "http://eva:Geheim-Pr0xy@proxy.corp:3128"})",
          "policy ProxyAddress ignored: it carries a user name or password"},
@@ -138,8 +142,8 @@ TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithAL
         const AdministeredSettings read = ReadAdministeredSettings(*managed, executablePath, &log);
         const std::string logged = LogText().substr(before.size());
         EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
-        EXPECT_FALSE(read.fixed.settings.interval || read.fixed.settings.showEvery || read.fixed.settings.checkDouble ||
-                     read.fixed.autostart || read.fixed.proxyAddress);
+        EXPECT_FALSE(read.fixed.settings.interval || read.fixed.settings.showEvery ||
+                     read.fixed.settings.checkDouble || read.fixed.autostart || read.fixed.proxyAddress);
         EXPECT_EQ(logged.find("Geheim-Pr0xy"), std::string::npos);
         EXPECT_EQ(logged.find("0123456789abcdefXYZ"), std::string::npos);
     }
@@ -171,7 +175,8 @@ TEST_F(AdministeredSettingsTest, APolicyBeatsAPresetAndTheUsersValue) {
 // the program reads is offered; the German and English texts name every string and dialog
 // that the template refers to.
 TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
-    const std::filesystem::path folder = std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/policies";
+    const std::filesystem::path folder =
+        std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/policies";
     const QString admx = QString::fromStdString(ReadFile(folder / "TaskvaleZaza.admx"));
     std::set<std::string> offered, strings, presentations;
     QXmlStreamReader reader(admx);

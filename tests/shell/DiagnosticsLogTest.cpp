@@ -19,9 +19,10 @@ std::string Base64(const std::string& bytes) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t group = (static_cast<unsigned char>(bytes[i]) << 16) |
-                                    (i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0) |
-                                    (i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0);
+        const std::uint32_t group =
+            (static_cast<unsigned char>(bytes[i]) << 16) |
+            (i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0) |
+            (i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0);
         text += digits[(group >> 18) & 63];
         text += digits[(group >> 12) & 63];
         text += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
@@ -56,12 +57,14 @@ TEST(DiagnosticsLog, RotatesAtItsBoundKeepingTheNewestLines) {
 
 TEST(DiagnosticsLog, EachEventIsOneLineWithItsTimeAndNoSecretItWasToldOf) {
     TempFolder home;
-    DiagnosticsLogFile log(home / "logs", {4096, 2, 64}, [] { return std::chrono::system_clock::from_time_t(0); });
+    DiagnosticsLogFile log(home / "logs", {4096, 2, 64},
+                           [] { return std::chrono::system_clock::from_time_t(0); });
     log.KeepOut("s3cr3t/Key");
     log.Write("first\nsecond\tthird s3cr3t/Key s3cr3t%2FKey");
     log.Write(std::string(100, 'x'));
     EXPECT_EQ(ReadFile(home / "logs/taskvale-zaza.log"),
-              "1970-01-01T00:00:00Z first?second?third *** ***\n1970-01-01T00:00:00Z " + std::string(64, 'x') + "\n");
+              "1970-01-01T00:00:00Z first?second?third *** ***\n1970-01-01T00:00:00Z " +
+                  std::string(64, 'x') + "\n");
 }
 
 // A day of polls every quarter hour through squid with a Basic login, with the service failing
@@ -82,11 +85,12 @@ TEST_F(DiagnosticsRedaction, ADayOfPollsLeavesNoSecretInTheLogOrTheArchive) {
             return Answer200(List({Note("7", kNotificationText)}));
         if (request.rfind("GET /api/v1/company", 0) == 0)
             return Answer200(R"({"data":[{"id":12,"name":"Alpha"}]})");
-        return std::string("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        return std::string(
+            "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
     });
     SquidProxy proxy(server.Port(), SquidProxy::Login::Basic, {{"eva", password}});
-    const std::string proxyAddress = "http://eva:" + Projectapi::PercentEncode(password) + "@127.0.0.1:" +
-                                     std::to_string(proxy.Port());
+    const std::string proxyAddress =
+        "http://eva:" + Projectapi::PercentEncode(password) + "@127.0.0.1:" + std::to_string(proxy.Port());
     setenv("https_proxy", proxyAddress.c_str(), 1);
 
     DiagnosticsLogFile log(home / "state/taskvale-zaza");
@@ -125,14 +129,15 @@ TEST_F(DiagnosticsRedaction, ADayOfPollsLeavesNoSecretInTheLogOrTheArchive) {
     const std::string archive = ReadFile(home / "Diagnose.tar");
     // The log and the archive hold what the helpdesk needs.
     for (const std::string& expected :
-         {"request GET /api/v1/user/notification status=200 via=proxy 127.0.0.1:" + std::to_string(proxy.Port()) +
-              " (from https_proxy), sign-in Basic",
+         {"request GET /api/v1/user/notification status=200 via=proxy 127.0.0.1:" +
+              std::to_string(proxy.Port()) + " (from https_proxy), sign-in Basic",
           std::string("status=500 via=proxy"), std::string("failure=EHTTPClient"), std::string("status=401"),
           std::string("failure=EProxyError (HTTP 407)"), std::string("poll: 1 notifications"),
           std::string("request POST /api/v1/project/import/store status=201"), std::string("settings saved")})
         EXPECT_NE(logs.find(expected), std::string::npos) << expected;
-    for (const char* expected : {"summary.txt", "logs/taskvale-zaza.log", "Taskvale-Zaza " TASKVALE_VERSION_TEXT,
-                                        "proxy source: the environment variable https_proxy", "API key: set"})
+    for (const char* expected :
+         {"summary.txt", "logs/taskvale-zaza.log", "Taskvale-Zaza " TASKVALE_VERSION_TEXT,
+          "proxy source: the environment variable https_proxy", "API key: set"})
         EXPECT_NE(archive.find(expected), std::string::npos) << expected;
 
     const std::string key = kDayKey;

@@ -113,12 +113,12 @@ int PrintValue(const char* key, const char* name) {
     }
     const std::wstring wideKey = Wide(key);
     const std::wstring wideName = Wide(name);
-    if (RegGetValueW(root, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
-                     nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(root, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr,
+                     &size) != ERROR_SUCCESS)
         return 1;
     std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
-    RegGetValueW(root, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
-                 data.data(), &size);
+    RegGetValueW(root, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(),
+                 &size);
     switch (type) {
     case REG_SZ:
         std::printf("REG_SZ %s\n", Utf8(data.c_str()).c_str());

@@ -20,11 +20,11 @@ std::string OperatingSystemName() {
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
-        auto getVersion =
-            reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+        auto getVersion = reinterpret_cast<RtlGetVersionFunction>(
+            reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
         if (getVersion && getVersion(&version) == 0)
-            return "Windows " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) +
-                   " build " + std::to_string(version.dwBuildNumber);
+            return "Windows " + std::to_string(version.dwMajorVersion) + "." +
+                   std::to_string(version.dwMinorVersion) + " build " + std::to_string(version.dwBuildNumber);
     }
     return "Windows";
 }

@@ -41,13 +41,20 @@ private:
 
 std::string TypeName(DWORD type) {
     switch (type) {
-    case REG_SZ: return "REG_SZ";
-    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-    case REG_DWORD: return "REG_DWORD";
-    case REG_QWORD: return "REG_QWORD";
-    case REG_BINARY: return "REG_BINARY";
-    case REG_MULTI_SZ: return "REG_MULTI_SZ";
-    default: return "registry type " + std::to_string(type);
+    case REG_SZ:
+        return "REG_SZ";
+    case REG_EXPAND_SZ:
+        return "REG_EXPAND_SZ";
+    case REG_DWORD:
+        return "REG_DWORD";
+    case REG_QWORD:
+        return "REG_QWORD";
+    case REG_BINARY:
+        return "REG_BINARY";
+    case REG_MULTI_SZ:
+        return "REG_MULTI_SZ";
+    default:
+        return "registry type " + std::to_string(type);
     }
 }
 
@@ -68,7 +75,8 @@ ManagedValues ReadValues(HKEY root, const wchar_t* path) {
         DWORD nameLength = 256;
         DWORD dataSize = 0;
         DWORD type = 0;
-        const LONG status = RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, nullptr, &dataSize);
+        const LONG status =
+            RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, nullptr, &dataSize);
         if (status == ERROR_NO_MORE_ITEMS)
             break;
         if (status != ERROR_SUCCESS)
@@ -79,7 +87,8 @@ ManagedValues ReadValues(HKEY root, const wchar_t* path) {
         BYTE data[kMaxDataBytes];
         if (dataSize > sizeof data) {
             value.typeName += " of more than " + std::to_string(kMaxDataBytes) + " bytes";
-        } else if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, data, &dataSize) != ERROR_SUCCESS) {
+        } else if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, data, &dataSize) !=
+                   ERROR_SUCCESS) {
             continue;
         } else if (type == REG_DWORD && dataSize == sizeof(DWORD)) {
             value.type = ManagedValue::Type::Integer;
@@ -97,7 +106,8 @@ ManagedValues ReadValues(HKEY root, const wchar_t* path) {
 std::wstring ReadText(HKEY root, const wchar_t* path, const wchar_t* name) {
     wchar_t text[MAX_PATH * 2] = {};
     DWORD size = sizeof text - sizeof(wchar_t);
-    if (RegGetValueW(root, path, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, text, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(root, path, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, text, &size) !=
+        ERROR_SUCCESS)
         return {};
     return text;
 }
@@ -107,10 +117,12 @@ std::wstring Comparable(std::wstring path) {
     if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"')
         path = path.substr(1, path.size() - 2);
     wchar_t full[MAX_PATH * 2];
-    if (const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr); length && length < MAX_PATH * 2)
+    if (const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+        length && length < MAX_PATH * 2)
         path.assign(full, length);
     wchar_t longer[MAX_PATH * 2];
-    if (const DWORD length = GetLongPathNameW(path.c_str(), longer, MAX_PATH * 2); length && length < MAX_PATH * 2)
+    if (const DWORD length = GetLongPathNameW(path.c_str(), longer, MAX_PATH * 2);
+        length && length < MAX_PATH * 2)
         path.assign(longer, length);
     std::transform(path.begin(), path.end(), path.begin(), [](wchar_t c) { return std::towlower(c); });
     return path;

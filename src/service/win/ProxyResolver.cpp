@@ -155,7 +155,8 @@ std::optional<ProxyServer> ProxyFor(const ServiceAddress& service, const Adminis
         if (answer.answered)
             return FromList(answer.proxyList, kScriptOrigin);
     }
-    if (settings.proxy.empty() && !administered.preset.empty() && !settings.autoDetect && settings.scriptAddress.empty())
+    if (settings.proxy.empty() && !administered.preset.empty() && !settings.autoDetect &&
+        settings.scriptAddress.empty())
         return ParseProxyAddress(administered.preset, kPresetProxyOrigin);
     if (settings.proxy.empty() ||
         InternetOptions::BypassListExempts(settings.bypass, service.host, service.port))

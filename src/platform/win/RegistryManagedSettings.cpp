@@ -104,10 +104,10 @@ ManagedValues ReadValues(HKEY root, const wchar_t* path) {
 }
 
 std::wstring ReadText(HKEY root, const wchar_t* path, const wchar_t* name) {
+    OpenKey key(root, path);
     wchar_t text[MAX_PATH * 2] = {};
     DWORD size = sizeof text - sizeof(wchar_t);
-    if (RegGetValueW(root, path, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, text, &size) !=
-        ERROR_SUCCESS)
+    if (!key.get() || RegGetValueW(key.get(), nullptr, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
         return {};
     return text;
 }

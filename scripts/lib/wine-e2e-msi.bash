@@ -18,10 +18,11 @@ run_msiexec() { # arguments...; the exit status in msi_status
 }
 machine_start_menu_entry() { test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Taskvale-Zaza.lnk"; }
 no_machine_start_menu_entry() { ! machine_start_menu_entry; }
-# The uninstall entries of the product, one line each (Windows Installer's, under its product code).
+# How many versions of the package are installed: the machine's uninstall entries of that name
+# (Windows Installer's, under each product code).
 msi_products() {
-    wine64 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /f Taskvale-Zaza /d </dev/null 2>/dev/null |
-        tr -d '\r' | grep -c '^HKEY_LOCAL_MACHINE.*{' || true
+    wine64 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null |
+        tr -d '\r' | grep -cE '^ +DisplayName +REG_SZ +Taskvale-Zaza$' || true
 }
 registry_key_exists() { wine64 reg query "$1" </dev/null >/dev/null 2>&1; }
 

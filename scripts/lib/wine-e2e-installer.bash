@@ -45,7 +45,7 @@ run_installer() { # installer arguments...; its exit status in installer_status
     wine64 "$(windows_path "$installer")" "$@" </dev/null >>"$runs/installer.log" 2>&1 || installer_status=$?
 }
 # The installer with its pages, in the background, as a double click starts it.
-installer_title="Taskvale-Zaza $version Installation"
+installer_title="Installation von Taskvale-Zaza $version"
 run_installer_shown() {
     wine64 "$(windows_path "$installer")" </dev/null >>"$runs/installer.log" 2>&1 &
 }
@@ -120,15 +120,15 @@ installer_scenarios() {
     check "the page says that the running program will be ended" \
         bash -c "wine64 '$probe' windows </dev/null 2>/dev/null | grep -q 'läuft gerade; es wird dafür beendet'"
     ((screenshots)) && import -window root "$root/docs/windows-installer-update.png" 2>/dev/null
-    installer_key Escape
+    installer_key Escape || true
     check "\"Abbrechen\" ends the installer" wait_for 30 no_window "$installer_title"
     check "after \"Abbrechen\" the program runs on" has_instance "Taskvale-Zaza"
     check "after \"Abbrechen\" the program is as it was" same_as_running_copy
     run_installer_shown
     check "the page shows again" wait_for 60 has_window "$installer_title"
-    installer_key Return
+    installer_key Return || true
     check "\"Installieren\" replaces the running program" wait_for 60 same_as_shipped
-    wait_for 30 has_window "$installer_title" && installer_key Return # the last page: "Fertig stellen"
+    wait_for 30 has_window "$installer_title" && { installer_key Return || true; } # the last page: "Fertig stellen"
     check "the installer ends after its last page" wait_for 30 no_window "$installer_title"
     check "the program runs again after the update" wait_for 60 has_instance "Taskvale-Zaza"
     end_program taskvale-zaza.exe

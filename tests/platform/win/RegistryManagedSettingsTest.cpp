@@ -32,8 +32,10 @@ void WriteText(HKEY root, const wchar_t* path, const wchar_t* name, const std::w
     Write(root, path, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
+// The test prefix's machine keys start and end empty.
 class RegistryManagedSettings : public testing::Test {
 protected:
+    void SetUp() override { TearDown(); }
     void TearDown() override {
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Policies\\Brevant");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Policies\\Brevant");

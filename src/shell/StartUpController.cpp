@@ -11,6 +11,7 @@
 #include "platform/Utf8Path.h"
 #include "platform/WebAddress.h"
 #include "service/Projectapi.h"
+#include "service/ProxySettings.h"
 #include "shell/DiagnosticsExport.h"
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/ExecutableRelocation.h"
@@ -39,6 +40,20 @@ std::string ProxySourceName(const AdministeredSettings& administered) {
             return std::string("the environment variable ") + name;
     return std::string("the system's settings (Windows: the Internet Options; Linux: a direct connection)") +
            (administered.presets.proxyAddress ? ", else the IT department's preset" : "");
+}
+
+// The proxy passwords that the environment gives, so that the log strikes them wherever they
+// would show; an address that cannot be read carries none the program would send.
+void KeepProxyPasswordsOutOf(DiagnosticsLogFile& log) {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        try {
+            log.KeepOut(Projectapi::ParseProxyAddress(value, name).password);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 bool NamesExistingFile(const std::string& path) {
@@ -156,6 +171,8 @@ void StartUpController::StartUp() {
     page_->setWindowTitle(page_->windowTitle() + " " + QString::fromStdString(appVersion_));
     keyFromFileName_ = false;
     session_.SetLog(services_.log);
+    if (services_.log)
+        KeepProxyPasswordsOutOf(*services_.log);
     LogEvent("start: version " + appVersion_ + ", " + platform::OperatingSystemName() +
              (services_.commandLine.HasOption("tevraxml") ? ", import run" : ""));
     if (services_.managedSettings)

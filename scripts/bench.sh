@@ -14,6 +14,7 @@ benches=(
     "bench/shell/startup_bench"
     "bench/shell/shell_poll_bench"
     "bench/shell/shell_poll_soak"
+    "bench/shell/log_cost_bench"
     "bench/shell/answer_memory_bench"
     "bench/shell/list_memory_bench"
 )

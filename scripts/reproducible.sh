@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the checked-out commit twice, from two clones in folders of different names and
 # depths, compiled afresh (no compiler cache), and compares what is shipped byte for byte:
-# the Debian package, the Windows program and the Windows installer (both unsigned; a
-# signature carries its own time and certificate, see the README on comparing a signed
+# the Debian package, the Windows program, the Windows installer and the MSI package (all
+# unsigned; a signature carries its own time and certificate, see the README on comparing a signed
 # release). Each build sets SOURCE_DATE_EPOCH to the commit's time, as the build scripts do.
 # The last line is "reproducible: N identical, N differ"; the exit status is non-zero when
 # anything differs.
@@ -10,7 +10,8 @@
 #   scripts/reproducible.sh --against-checkout
 #       the first build is the one already in this checkout (build-deb/ and build-windows/,
 #       as CI's earlier stages made them with scripts/debian/package-deb.sh and
-#       scripts/windows/build-windows.sh; its installer is made again unsigned), and only the
+#       scripts/windows/build-windows.sh; its installer and MSI package are made again
+#       unsigned), and only the
 #       second is built, in a fresh clone elsewhere
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,7 +50,7 @@ adopt_checkout() { # folder standing for the first source folder
     deb=$(ls "$root"/build-deb/taskvale-zaza_*.deb)
     mkdir -p "$first/build-deb" "$first/build-windows/generated"
     cp "$deb" "$first/build-deb/"
-    cp "$root/build-windows/taskvale-zaza.exe" "$first/build-windows/"
+    cp "$root/build-windows/taskvale-zaza.exe" "$root/build-windows/msi-actions.dll" "$first/build-windows/"
     # The version the installer's name and its entries carry.
     cp "$root/build-windows/generated/taskvale-version.h" "$first/build-windows/generated/"
     BUILD_DIR=$first/build-windows bash "$root/scripts/windows/build-windows-installer.sh" \
@@ -93,6 +94,7 @@ fi
 if [[ $what != --deb-only ]]; then
     compare build-windows/taskvale-zaza.exe
     compare "$(cd "${sources[0]}" && ls build-windows/Taskvale-Zaza-*-setup.exe)"
+    compare "$(cd "${sources[0]}" && ls build-windows/Taskvale-Zaza-*.msi)"
 fi
 echo "reproducible: done after $((SECONDS - started)) s"
 echo "reproducible: $identical identical, $differ differ"

@@ -109,12 +109,13 @@ cat <<MSG
 run: demo against the local sandbox service at $service_url (not the Harbolt service)
      profile:     $profile (your own settings are not touched)
      sandbox log: $profile/sandbox.log (one line per request)
+     program log: $profile/state/taskvale-zaza/taskvale-zaza.log
      The tray icon appears at once; about 30 s later the balloon "Neue Nachrichten: 4"
      and the list window. Select a row and press "Als gelesen makieren", then
      "Aktualisieren". "Beenden" in the tray icon's menu ends the demo.
 MSG
 status=0
-env XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" \
+env XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" XDG_STATE_HOME="$profile/state" \
     TASKVALE_SERVICE_URL="$service_url" SSL_CERT_FILE="$ca_file" \
     "$program" "${args[@]}" || status=$?
 exit "$status"

@@ -18,6 +18,10 @@
 ; The uninstaller removes what the installer put there, and the autostart value "Harbolt"
 ; when it starts the program from the folder being removed (a copy elsewhere keeps its
 ; own); the user's settings stay, as they do with Windows programs.
+;
+; Over an installed copy, one page says which version replaces which and that a running
+; program will be ended, before anything happens; "Abbrechen" there leaves everything as it
+; was. /S shows no page.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
@@ -27,6 +31,7 @@ SetOverwrite try
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "WinMessages.nsh"
+!include "nsDialogs.nsh"
 
 !define PRODUCT "Taskvale-Zaza"
 !define PROGRAM "taskvale-zaza.exe"
@@ -64,11 +69,13 @@ VIAddVersionKey /LANG=1031 "LegalCopyright" "Brevant"
 Var IsUpdate
 Var TrayProgramRan
 Var SwapFailed
+Var InstalledVersion
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryOnUpdate
 !insertmacro MUI_PAGE_DIRECTORY
+Page custom UpdatePageShow
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM}"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW OfferStartUnlessStarted
@@ -166,7 +173,41 @@ Function .onInit
     ${AndIf} ${FileExists} "$0\${PROGRAM}"
         StrCpy $INSTDIR $0
         StrCpy $IsUpdate 1
+        ReadRegStr $InstalledVersion HKCU "${UNINSTALL_KEY}" "DisplayVersion"
     ${EndIf}
+FunctionEnd
+
+; Over an installed copy: what replaces what, and that a running program will be ended, with
+; "Installieren" to go on and "Abbrechen" to leave everything as it is.
+Function UpdatePageShow
+    ${If} $IsUpdate <> 1
+        Abort
+    ${EndIf}
+    !insertmacro MUI_HEADER_TEXT "${PRODUCT} aktualisieren" "Eine installierte Version wird ersetzt."
+    nsDialogs::Create 1018
+    Pop $0
+    ${If} $0 == error
+        Abort
+    ${EndIf}
+    ${If} $InstalledVersion == ""
+        StrCpy $InstalledVersion "?"
+    ${EndIf}
+    ${NSD_CreateLabel} 0 0 100% 24u "${PRODUCT} ${VERSION} ersetzt die installierte Version $InstalledVersion in $\"$INSTDIR$\"."
+    Pop $1
+    FindWindow $2 "${INSTANCE_CLASS}" "${TRAY_TITLE}"
+    FindWindow $3 "${INSTANCE_CLASS}"
+    ${If} $2 <> 0
+        ${NSD_CreateLabel} 0 30u 100% 24u "${PRODUCT} läuft gerade; es wird dafür beendet und danach wieder gestartet."
+        Pop $1
+    ${ElseIf} $3 <> 0
+        ${NSD_CreateLabel} 0 30u 100% 24u "${PRODUCT} läuft gerade und wird dafür beendet."
+        Pop $1
+    ${EndIf}
+    ${NSD_CreateLabel} 0 60u 100% 24u "Klicken Sie auf $\"Installieren$\", um fortzufahren, oder auf $\"Abbrechen$\", um nichts zu ändern."
+    Pop $1
+    GetDlgItem $1 $HWNDPARENT 1
+    SendMessage $1 ${WM_SETTEXT} 0 "STR:Installieren"
+    nsDialogs::Show
 FunctionEnd
 
 Function SkipDirectoryOnUpdate

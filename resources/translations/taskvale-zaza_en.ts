@@ -208,6 +208,18 @@
         <source>Das Programm konnte nicht nach &quot;%1&quot; verschoben werden. Es läuft unter seinem bisherigen Namen weiter. Beim nächsten Speichern versucht das Programm es erneut.</source>
         <translation>The program could not be moved to &quot;%1&quot;. It keeps running under its present name. The program tries again at the next save.</translation>
     </message>
+    <message>
+        <source>Es gibt kein Diagnose-Protokoll.</source>
+        <translation>There is no diagnostics log.</translation>
+    </message>
+    <message>
+        <source>Diagnose speichern</source>
+        <translation>Save diagnostics</translation>
+    </message>
+    <message>
+        <source>Die Diagnose konnte nicht gespeichert werden: %1</source>
+        <translation>The diagnostics could not be saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>TFNotyList</name>
@@ -304,6 +316,14 @@
     <message>
         <source>Hide</source>
         <translation>Hide</translation>
+    </message>
+    <message>
+        <source>Diagnose speichern…</source>
+        <translation>Save diagnostics…</translation>
+    </message>
+    <message>
+        <source>Diese Einstellung hat Ihre IT-Abteilung festgelegt.</source>
+        <translation>Your IT department has set this setting.</translation>
     </message>
 </context>
 <context>

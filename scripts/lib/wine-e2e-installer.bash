@@ -44,6 +44,17 @@ run_installer() { # installer arguments...; its exit status in installer_status
     installer_status=0
     wine64 "$(windows_path "$installer")" "$@" </dev/null >>"$runs/installer.log" 2>&1 || installer_status=$?
 }
+# The installer with its pages, in the background, as a double click starts it.
+installer_title="Installation von Taskvale-Zaza $version"
+run_installer_shown() {
+    wine64 "$(windows_path "$installer")" </dev/null >>"$runs/installer.log" 2>&1 &
+}
+# A key for the installer's window: a click on its page's text gives it the focus first.
+installer_key() {
+    click_in "$installer_title" 200 120 || return 1
+    sleep 0.5
+    xdotool key "$1"
+}
 run_uninstaller() {
     wine64 "$(windows_path "$installed/Uninstall.exe")" /S </dev/null >>"$runs/installer.log" 2>&1 || true
 }
@@ -97,6 +108,30 @@ installer_scenarios() {
     check "the update keeps the settings" has_value "$settings" API-Key
     check "the update keeps the autostart value" test "$(reg_value "$run_key" Harbolt)" = "REG_SZ $(installed_program_value)"
     end_program taskvale-zaza.exe # the program the installer started again
+
+    # 2b. The same over the installer's pages, as a user runs it: one page says what replaces
+    # what and that the running program will be ended; "Abbrechen" leaves everything as it was,
+    # "Installieren" goes on.
+    check "a tray program runs for the installer's pages" start_running_copy
+    run_installer_shown
+    check "over an installed copy the installer shows its page" wait_for 60 has_window "$installer_title"
+    check "the page says which version replaces which" \
+        bash -c "wine64 '$probe' windows </dev/null 2>/dev/null | grep -q 'Taskvale-Zaza $version ersetzt die installierte Version $version'"
+    check "the page says that the running program will be ended" \
+        bash -c "wine64 '$probe' windows </dev/null 2>/dev/null | grep -q 'läuft gerade; es wird dafür beendet'"
+    ((screenshots)) && import -window root "$root/docs/windows-installer-update.png" 2>/dev/null
+    installer_key Escape || true
+    check "\"Abbrechen\" ends the installer" wait_for 30 no_window "$installer_title"
+    check "after \"Abbrechen\" the program runs on" has_instance "Taskvale-Zaza"
+    check "after \"Abbrechen\" the program is as it was" same_as_running_copy
+    run_installer_shown
+    check "the page shows again" wait_for 60 has_window "$installer_title"
+    installer_key Return || true
+    check "\"Installieren\" replaces the running program" wait_for 60 same_as_shipped
+    wait_for 30 has_window "$installer_title" && { installer_key Return || true; } # the last page: "Fertig stellen"
+    check "the installer ends after its last page" wait_for 30 no_window "$installer_title"
+    check "the program runs again after the update" wait_for 60 has_instance "Taskvale-Zaza"
+    end_program taskvale-zaza.exe
 
     # 3. A program that does not answer (stopped, so its window cannot) is ended all the same.
     check "a tray program runs again" start_running_copy

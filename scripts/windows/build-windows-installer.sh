@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the per-user Windows installer build-windows/Taskvale-Zaza-<version>-setup.exe with
 # NSIS from the cross-built program (scripts/windows/build-windows.sh, run first when the
-# program is missing). The program as the installer carries it, and as a release publishes
+# program is missing), and the per-machine MSI package build-windows/Taskvale-Zaza-<version>.msi
+# (scripts/windows/build-windows-msi.sh) with the same program. The program as the installer carries it, and as a release publishes
 # it, is build-windows/installer/taskvale-zaza.exe.
 #
 # Given a code-signing certificate (TASKVALE_SIGN_PKCS12 and its password in
 # TASKVALE_SIGN_PASSWORD_FILE or TASKVALE_SIGN_PASSWORD; see sign-authenticode.sh), the
 # program, the uninstaller inside the installer and the installer are signed with
-# Authenticode; build-windows/installer/Uninstall.exe is a copy of the signed uninstaller.
+# Authenticode, and so are the MSI package and its custom action;
+# build-windows/installer/Uninstall.exe is a copy of the signed uninstaller.
 # Without one, everything stays unsigned and the script says so.
 #
 # The same commit gives the same bytes: the files carry the commit's time (SOURCE_DATE_EPOCH)
@@ -49,3 +51,4 @@ else
         "TASKVALE_SIGN_PASSWORD_FILE or TASKVALE_SIGN_PASSWORD)"
 fi
 echo "installer: $installer, $(stat -c %s "$installer") bytes"
+BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows-msi.sh"

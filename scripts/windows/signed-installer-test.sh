@@ -3,7 +3,7 @@
 # code-signing certificate made here (openssl): builds the installer signed with them
 # (scripts/windows/build-windows-installer.sh), then verifies with osslsigncode, against
 # that authority alone, the signatures of the program, of the uninstaller inside the
-# installer and of the installer, and that the password showed up nowhere in the output.
+# installer, of the installer and of the MSI package, and that the password showed up nowhere in the output.
 # The authority's key never leaves a private scratch folder, removed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -59,6 +59,7 @@ verify() { # file
 verify "$build_dir/installer/taskvale-zaza.exe"
 verify "$build_dir/installer/Uninstall.exe"
 verify "$build_dir/Taskvale-Zaza-$version-setup.exe"
+verify "$build_dir/Taskvale-Zaza-$version.msi"
 # The check means something: the unsigned program does not pass it.
 if osslsigncode verify -CAfile "$work/ca.pem" -in "$build_dir/taskvale-zaza.exe" >/dev/null 2>&1; then
     fail "the unsigned program passed verification"

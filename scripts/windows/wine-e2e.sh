@@ -4,6 +4,7 @@
 # natively on 127.0.0.1, with mouse clicks from xdotool. The program lives in a folder whose
 # name has a blank and a non-ASCII letter. Each check prints "ok - ..." or "not ok - ...";
 # the last line is "wine-e2e: N passed, N failed".
+# The MSI package's runs under Wine's msiexec are in scripts/lib/wine-e2e-msi.bash.
 #   --screenshots   also writes docs/windows-*.png
 # The installer's runs over a running program are in scripts/lib/wine-e2e-installer.bash.
 set -euo pipefail
@@ -19,7 +20,10 @@ probe=$build_dir/tests/wine/wine_probe.exe
 installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe 2>/dev/null | head -1 || true)
 sandbox=$linux_build/tools/sandbox/harbolt-sandbox
 [[ -f $exe && -f $probe ]] || BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows.sh"
-[[ -n $installer ]] || { BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows-installer.sh"; installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe | head -1); }
+if [[ -z $installer ]] || ! ls "$build_dir"/Taskvale-Zaza-*.msi >/dev/null 2>&1; then
+    BUILD_DIR=$build_dir bash "$root/scripts/windows/build-windows-installer.sh"
+    installer=$(ls "$build_dir"/Taskvale-Zaza-*-setup.exe | head -1)
+fi
 [[ -x $sandbox ]] || { bash "$root/scripts/install-deps.sh"; cmake -S "$root" -B "$linux_build" -G Ninja >/dev/null; cmake --build "$linux_build" --target harbolt-sandbox; }
 
 source "$root/scripts/lib/version.bash"
@@ -206,6 +210,11 @@ end_program Taskvale-Setup.exe
 
 # --- 5. The installer: per user, over a running program, and its uninstaller --------------
 installer_scenarios
+
+# --- 6. The MSI package: per machine, presets, a policy, an upgrade, its removal
+# (scripts/lib/wine-e2e-msi.bash) ------------------------------------------------------------
+source "$root/scripts/lib/wine-e2e-msi.bash"
+msi_scenarios
 
 # --- One program per session, and leaving its windows (scripts/lib/wine-instance.bash) --------
 source "$root/scripts/lib/wine-instance.bash"

@@ -24,3 +24,20 @@ struct SettingsToSave {
     std::int32_t checkDouble = -1;
     bool autostart = false;
 };
+
+// What the IT department set for the settings of the page, each value checked against what
+// the page allows: policies fix a value, presets are the defaults until the user saves their
+// own. The API key is never among them.
+struct AdministeredValues {
+    StoredSettings settings;
+    std::optional<bool> autostart;
+    std::optional<std::string> proxyAddress;
+};
+struct AdministeredSettings {
+    AdministeredValues fixed;
+    AdministeredValues presets;
+    // A per-machine installation (the MSI's): the program never moves itself.
+    bool installedForMachine = false;
+    // The machine's autostart entry starts the program (fixed.autostart is then set).
+    bool machineAutostart = false;
+};

@@ -82,6 +82,8 @@ TFormTrayIcon::~TFormTrayIcon() = default;
 void TFormTrayIcon::BuildMenuBar() {
     MenuItem4 = menuBar()->addMenu(tr("&Datei")); // Alt+D
     MenuItem4->setObjectName("MenuItem4");
+    MenuItemDiagnose = MenuItem4->addAction(tr("Diagnose speichern…"));
+    MenuItemDiagnose->setObjectName("MenuItemDiagnose");
     Menu1ItemBeenden = MenuItem4->addAction(tr("Beenden"));
     Menu1ItemBeenden->setObjectName("Menu1ItemBeenden");
     Menu1ItemBeenden->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
@@ -91,6 +93,7 @@ void TFormTrayIcon::BuildMenuBar() {
     Menu1ItemHide->setObjectName("Menu1ItemHide");
 
     connect(Menu1ItemBeenden, &QAction::triggered, this, &TFormTrayIcon::QuitRequested);
+    connect(MenuItemDiagnose, &QAction::triggered, this, &TFormTrayIcon::DiagnosticsRequested);
     connect(Menu1ItemHide, &QAction::triggered, this, [this] { Menu1ItemHideClick(); });
 }
 
@@ -106,7 +109,8 @@ void TFormTrayIcon::Menu1ItemHideClick() {
 
 void TFormTrayIcon::TIntervalChange() {
     const int position = ui->TInterval->value();
-    ui->TInterval->setToolTip(QString::number(position));
+    if (ui->TInterval->isEnabled()) // a fixed interval's tooltip says who fixed it
+        ui->TInterval->setToolTip(QString::number(position));
     ui->LaInterval->setText(IntervalCaption(position));
 }
 
@@ -162,6 +166,31 @@ void TFormTrayIcon::ShowStoredSettings(const StoredSettings& stored) {
 
 void TFormTrayIcon::CheckAutostart() {
     ui->CheckBox2->setChecked(true);
+}
+
+void TFormTrayIcon::SetAutostart(bool checked) {
+    ui->CheckBox2->setChecked(checked);
+}
+
+void TFormTrayIcon::ShowFixedSettings(const AdministeredValues& fixed) {
+    ShowStoredSettings(fixed.settings);
+    if (fixed.autostart)
+        ui->CheckBox2->setChecked(*fixed.autostart);
+    const QString byIt = tr("Diese Einstellung hat Ihre IT-Abteilung festgelegt.");
+    const auto fix = [&](QWidget* control, bool isFixed, QWidget* label = nullptr) {
+        if (!isFixed)
+            return;
+        control->setEnabled(false);
+        control->setToolTip(byIt);
+        if (label)
+            label->setToolTip(byIt);
+    };
+    fix(ui->TInterval, fixed.settings.interval.has_value(), ui->LInterval);
+    fix(ui->CheckBox1, fixed.settings.showEvery.has_value());
+    fix(ui->ChkNachrichten, fixed.settings.openEveryUpdate.has_value());
+    fix(ui->CheckSingle, fixed.settings.checkSingle.has_value(), ui->LabelSingle);
+    fix(ui->CheckDouble, fixed.settings.checkDouble.has_value(), ui->LabelDouble);
+    fix(ui->CheckBox2, fixed.autostart.has_value());
 }
 
 SettingsToSave TFormTrayIcon::Entered() const {

@@ -9,6 +9,7 @@
 
 class QAction;
 class QMenu;
+struct AdministeredValues;
 struct SettingsToSave;
 struct StoredSettings;
 
@@ -28,6 +29,7 @@ public:
     QMenu* MenuItem4 = nullptr;          // "&Datei" in the menu bar
     QAction* Menu1ItemBeenden = nullptr; // "Datei" > "Beenden", Alt+E
     QAction* Menu1ItemHide = nullptr;    // "Hide" in the menu bar: save and hide, as OK
+    QAction* MenuItemDiagnose = nullptr; // "Datei" > "Diagnose speichern…"
 
     // Event handlers.
     void FormShow();
@@ -46,6 +48,9 @@ public:
     void ShowApiKey(const std::string& key);
     void ShowStoredSettings(const StoredSettings& stored);
     void CheckAutostart();
+    void SetAutostart(bool checked);
+    // The values that the IT department fixed: shown, and disabled with a tooltip that says so.
+    void ShowFixedSettings(const AdministeredValues& fixed);
     // What the controls hold now, with the key field's text unchanged.
     SettingsToSave Entered() const;
 
@@ -61,6 +66,8 @@ signals:
     void SaveRequested();
     // "Beenden" in the menu bar.
     void QuitRequested();
+    // "Diagnose speichern…" in the menu bar.
+    void DiagnosticsRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

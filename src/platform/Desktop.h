@@ -27,6 +27,12 @@ public:
     // The status the program exits with, however it ends; an import run tells the program
     // that started it how the upload went.
     virtual void SetExitStatus(int status) = 0;
+    // Asks where to save a file, starting with `suggestedPath`; empty when the user cancels.
+    virtual std::string AskSaveFileName(const std::string& caption, const std::string& suggestedPath) {
+        (void)caption;
+        (void)suggestedPath;
+        return {};
+    }
 };
 
 } // namespace platform

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "ProxyCredentials.h"
+#include "ProxySettings.h"
 
 #include <map>
 #include <optional>
 #include <string>
 
 namespace Projectapi {
+
+class DiagnosticsLog;
 
 // What every request to the service needs, held once while the program runs: the service's
 // address, read at the start, and the user's API key, set by start-up and by each save of the
@@ -46,11 +49,22 @@ public:
     // The proxy refused them: neither typed nor remembered ones are offered again.
     void ForgetProxyCredentials(const std::string& proxy);
 
+    // The proxy that the IT department fixed or preset, if any.
+    const AdministeredProxy& Proxy() const { return proxy_; }
+    void SetAdministeredProxy(AdministeredProxy proxy) { proxy_ = std::move(proxy); }
+
+    // Where each request writes its line; none when null.
+    DiagnosticsLog* Log() const { return log_; }
+    void SetLog(DiagnosticsLog* log) { log_ = log; }
+
 private:
     std::string baseAddress_;
     std::string apiKey_;
     std::map<std::string, ProxyCredentials> typedProxyCredentials_;
     RememberedProxyCredentials* remembered_ = nullptr;
+
+    AdministeredProxy proxy_;
+    DiagnosticsLog* log_ = nullptr;
 };
 
 // The environment variable TASKVALE_SERVICE_URL when it is set and not empty, otherwise the

@@ -44,4 +44,11 @@ std::string Failure::ErrorReport() const {
     return report;
 }
 
+std::string RouteText(const std::optional<ProxyRoute>& route) {
+    if (!route)
+        return "direct";
+    return "proxy " + route->proxy + " (from " + route->origin + "), sign-in " +
+           (route->scheme ? std::string(SchemeName(*route->scheme)) : std::string("none"));
+}
+
 } // namespace Projectapi

@@ -77,7 +77,13 @@ struct ProxySignInProblem {
 struct ProxyRoute {
     std::string proxy; // "host:port"
     std::optional<ProxyScheme> scheme;
+    // Where the proxy was named ("https_proxy", "the Windows proxy settings", ...).
+    std::string origin;
 };
+
+// The way a request went, as the diagnostics log says it: "direct", or "proxy host:port (from
+// where it was named), sign-in SCHEME or none"; never credentials.
+std::string RouteText(const std::optional<ProxyRoute>& route);
 
 struct Failure {
     FailureKind kind = FailureKind::EHTTPClient;

@@ -384,11 +384,13 @@ void SetRequestBoundsForTesting(const RequestBounds& value) {
     bounds = value;
 }
 
-HttpsClient::HttpsClient(std::string baseAddress, ProxyCredentialLookup proxyCredentials)
-    : baseAddress_(std::move(baseAddress)), proxyCredentials_(std::move(proxyCredentials)) {}
+HttpsClient::HttpsClient(std::string baseAddress, ProxyCredentialLookup proxyCredentials,
+                         AdministeredProxy administered)
+    : baseAddress_(std::move(baseAddress)), proxyCredentials_(std::move(proxyCredentials)),
+      administered_(std::move(administered)) {}
 
 HttpsClient::HttpsClient(const ApiSession& session)
-    : HttpsClient(session.BaseAddress(), session.ProxyCredentialsLookup()) {}
+    : HttpsClient(session.BaseAddress(), session.ProxyCredentialsLookup(), session.Proxy()) {}
 
 std::string HttpsClient::Get(const std::string& pathAndQuery) {
     return Request(true, pathAndQuery, nullptr);
@@ -400,16 +402,16 @@ std::string HttpsClient::Post(const std::string& pathAndQuery, RequestBody* body
 
 std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, RequestBody* body) {
     status_ = 0;
+    route_.reset();
     const ServiceAddress address = ServiceAddress::Parse(baseAddress_);
     // An upload takes as long as its bytes keep moving; every other request is bounded as a whole.
     const std::optional<Clock::time_point> deadline =
         body ? std::nullopt : std::optional(Clock::now() + bounds.wholeRequest);
-    route_.reset();
-    const std::optional<ProxyServer> proxy = ProxyFor(address);
+    const std::optional<ProxyServer> proxy = ProxyFor(address, administered_);
     std::optional<ProxySignIn> signIn;
     if (proxy) {
         signIn.emplace(*proxy, proxyCredentials_ ? proxyCredentials_(proxy->HostAndPort()) : std::nullopt);
-        route_ = ProxyRoute{proxy->HostAndPort(), std::nullopt};
+        route_ = ProxyRoute{proxy->HostAndPort(), std::nullopt, proxy->origin};
     }
     // The route names the sign-in tried, whether the tunnel opened or not.
     struct NoteScheme {

@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 #include "ProxyCredentials.h"
+#include "ProxySettings.h"
 #include "RequestBounds.h"
 
 #include <cstdint>
@@ -33,9 +34,10 @@ class HttpsClient {
 public:
     // `baseAddress` as ServiceBaseAddress() gives it; a malformed one fails at the first request.
     // A proxy that asks for a sign-in gets the credentials that `proxyCredentials` has for it,
-    // or the user's own logon.
-    explicit HttpsClient(std::string baseAddress, ProxyCredentialLookup proxyCredentials = {});
-    // The session's address and proxy credentials.
+    // or the user's own logon; `administered` is the proxy the IT department fixed or preset.
+    explicit HttpsClient(std::string baseAddress, ProxyCredentialLookup proxyCredentials = {},
+                         AdministeredProxy administered = {});
+    // The session's address, proxy credentials and administered proxy.
     explicit HttpsClient(const ApiSession& session);
 
     // Accepts status 200 only; any other status fails before the body is read.
@@ -54,6 +56,7 @@ private:
 
     std::string baseAddress_;
     ProxyCredentialLookup proxyCredentials_;
+    AdministeredProxy administered_;
     int status_ = 0;
     std::optional<ProxyRoute> route_;
 };

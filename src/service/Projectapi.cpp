@@ -1,5 +1,6 @@
 #include "Projectapi.h"
 
+#include "DiagnosticsLog.h"
 #include "HttpsClient.h"
 #include "ImportFile.h"
 #include "MultipartUpload.h"
@@ -25,6 +26,23 @@ std::string WithoutExtension(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// One line in the diagnostics log: the request as a fixed text (no key, no query, no id), its
+// status, the way it went and a failure's kind.
+void LogRequest(const ApiSession& session, std::string_view request, const HttpsClient& client,
+                const std::optional<Failure>& failure) {
+    DiagnosticsLog* log = session.Log();
+    if (!log)
+        return;
+    std::string line = "request ";
+    line += request;
+    line += " status=" + std::to_string(client.StatusCode());
+    line += " via=" + RouteText(client.Route());
+    if (failure)
+        line += " failure=" + std::string(KindName(failure->kind)) +
+                (failure->status ? " (HTTP " + std::to_string(failure->status) + ")" : "");
+    log->Write(line);
+}
+
 } // namespace
 
 Reply<std::optional<NotificationList>> ApiGetNotifications(const ApiSession& session) {
@@ -36,6 +54,7 @@ Reply<std::optional<NotificationList>> ApiGetNotifications(const ApiSession& ses
     } catch (const ServiceError& error) {
         failure = error.AsFailure(Reporting::Quiet);
     }
+    LogRequest(session, "GET /api/v1/user/notification", client, failure);
     if (failure || client.StatusCode() != 200)
         return {std::nullopt, client.StatusCode(), std::move(failure), client.Route()};
     Reply<std::optional<NotificationList>> reply = ReadNotificationsAnswer(std::move(answer));
@@ -57,6 +76,7 @@ Reply<> ApiMarkRead(const ApiSession& session, const std::string& notificationId
     }
     reply.status = client.StatusCode();
     reply.route = client.Route();
+    LogRequest(session, "POST /api/v1/user/notification/<id>/read", client, reply.failure);
     return reply;
 }
 
@@ -71,6 +91,7 @@ Reply<ProjectsList> ApiGetCompanies(const ApiSession& session) {
     }
     reply.status = client.StatusCode();
     reply.route = client.Route();
+    LogRequest(session, "GET /api/v1/company", client, reply.failure);
     if (reply.failure || reply.status != 200)
         return reply;
     try {
@@ -99,6 +120,7 @@ Reply<UploadResult> ApiUploadFile(const ApiSession& session, const std::string& 
         reply.failure = error.AsFailure(Reporting::ErrorReport, kUploadReport);
     }
     reply.route = client.Route();
+    LogRequest(session, "POST /api/v1/project/import/store", client, reply.failure);
     return reply;
 }
 

@@ -15,7 +15,9 @@ namespace Projectapi {
 // Windows the user's proxy settings (a configuration script or automatic detection first, then
 // the manual proxy with its bypass list). A proxy that cannot be
 // used (a SOCKS or https:// address) fails with kind "EProxyError", never with a silent direct
-// connection.
-std::optional<ProxyServer> ProxyFor(const ServiceAddress& service);
+// connection. A proxy that the IT department fixed comes before all of them; a preset one
+// stands where they name none.
+std::optional<ProxyServer> ProxyFor(const ServiceAddress& service,
+                                    const AdministeredProxy& administered = {});
 
 } // namespace Projectapi

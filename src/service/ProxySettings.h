@@ -21,6 +21,16 @@ struct ProxyServer {
     std::string HostAndPort() const;
 };
 
+// Proxy addresses that the IT department set (policies and presets of the program): a fixed one
+// comes before every other source, a preset one stands where nothing else names a proxy. Empty
+// when not set.
+struct AdministeredProxy {
+    std::string fixed;
+    std::string preset;
+};
+constexpr const char* kPolicyProxyOrigin = "the IT department's policy";
+constexpr const char* kPresetProxyOrigin = "the IT department's preset";
+
 // A proxy's address as the environment or the system writes it: "[http://][user[:password]@]
 // host[:port][/]", where host may be "[IPv6]" and the port defaults to 80. Credentials are
 // percent-decoded. Any other scheme (https://, socks5://, ...) or a malformed address fails with

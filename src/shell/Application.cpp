@@ -4,10 +4,14 @@
 #include "platform/CommandLine.h"
 #include "platform/CredentialVault.h"
 #include "platform/DataProtection.h"
+#include "platform/DiagnosticsFolder.h"
+#include "platform/ManagedSettingsSource.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramInstance.h"
 #include "platform/RelocatedCopyStart.h"
 
+#include "platform/Utf8Path.h"
+#include "shell/DiagnosticsLogFile.h"
 #include "shell/StartUpController.h"
 #include "shell/UiLanguage.h"
 #include "taskvale-version.h"
@@ -22,7 +26,8 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
       credentials_(platform::CreateUserCredentialVault(*protection_)),
       autostart_(platform::CreateUserAutostart()), launcher_(platform::CreateProcessLauncher()),
-      commandLine_(platform::ProgramArguments(argc, argv)) {
+      commandLine_(platform::ProgramArguments(argc, argv)), managedSettings_(platform::OpenManagedSettings()),
+      log_(std::make_unique<DiagnosticsLogFile>(platform::Utf8Path(platform::DiagnosticsFolder()))) {
     setApplicationName("Taskvale-Zaza");
     // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
     // captions are the program's own; message boxes fall back to the application name.
@@ -46,6 +51,8 @@ ShellServices TaskvaleApplication::Services() {
     services.autostart = autostart_.get();
     services.desktop = &desktop_;
     services.launcher = launcher_.get();
+    services.managedSettings = managedSettings_.get();
+    services.log = log_.get();
     // Native separators: the path is stored, compared with the autostart value and handed to
     // the shell as Windows writes paths.
     services.executablePath = QDir::toNativeSeparators(applicationFilePath()).toStdString();

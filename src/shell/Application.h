@@ -7,8 +7,10 @@
 #include <QTranslator>
 #include <memory>
 
+class DiagnosticsLogFile;
 class StartUpController;
 namespace platform {
+class ManagedSettingsSource;
 class Autostart;
 class CredentialVault;
 class DataProtection;
@@ -45,4 +47,6 @@ private:
     std::unique_ptr<platform::ProcessLauncher> launcher_;
     std::unique_ptr<platform::ProgramInstance> instance_;
     platform::CommandLine commandLine_;
+    std::unique_ptr<platform::ManagedSettingsSource> managedSettings_;
+    std::unique_ptr<DiagnosticsLogFile> log_;
 };

@@ -6,6 +6,7 @@
 #include "platform/FreedMemory.h"
 #include "platform/Timer.h"
 #include "service/ApiSession.h"
+#include "service/DiagnosticsLog.h"
 #include "service/NotificationText.h"
 #include "service/Projectapi.h"
 
@@ -95,6 +96,9 @@ bool NotificationPoll::GetNotifications(PollTrigger trigger) {
     const std::string key = session_.ApiKey();
     const auto reply = RequestSigningIn(session_, trigger == PollTrigger::User ? prompt_ : nullptr,
                                         [this] { return Projectapi::ApiGetNotifications(session_); });
+    if (Projectapi::DiagnosticsLog* log = session_.Log())
+        log->Write(reply.value ? "poll: " + std::to_string(reply.value->Listed()) + " notifications"
+                               : std::string("poll: no notifications read"));
     SetProblem(ProblemOf(reply));
     AnnounceRefusedKey(key, reply.status);
     AnnounceSignIn(reply.failure, reply.route, trigger);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -51,4 +53,12 @@ void QtDesktop::Terminate() {
 
 void QtDesktop::SetExitStatus(int status) {
     exitStatus_ = status;
+}
+
+std::string QtDesktop::AskSaveFileName(const std::string& caption, const std::string& suggestedPath) {
+    if (terminated_)
+        return {};
+    const QString chosen = QFileDialog::getSaveFileName(
+        QApplication::activeWindow(), QString::fromStdString(caption), QString::fromStdString(suggestedPath));
+    return QDir::toNativeSeparators(chosen).toStdString();
 }

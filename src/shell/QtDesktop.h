@@ -19,6 +19,7 @@ public:
     void Terminate() override;
 
     void SetExitStatus(int status) override;
+    std::string AskSaveFileName(const std::string& caption, const std::string& suggestedPath) override;
 
     // The status the program ends with.
     int ExitStatus() const { return exitStatus_; }

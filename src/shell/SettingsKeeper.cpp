@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/Utf8Path.h"
 #include "service/ApiSession.h"
+#include "shell/SettingsPolicy.h"
 
 #include <filesystem>
 
@@ -79,7 +80,7 @@ StoredSettings SettingsKeeper::LoadRemaining(std::vector<std::string>& errors) {
     loaded.openEveryUpdate = ReadIfStored<bool>(registry, "Tray_OpenEveryUpdate", flag, errors);
     loaded.checkSingle = ReadIfStored<std::int32_t>(registry, "CheckSingle", integer, errors);
     loaded.checkDouble = ReadIfStored<std::int32_t>(registry, "CheckDouble", integer, errors);
-    return loaded;
+    return WithAdministered(loaded, administered_);
 }
 
 void SettingsKeeper::CloseAfterLoading() {
@@ -100,14 +101,23 @@ void SettingsKeeper::Save(const SettingsToSave& settings, const std::string& tar
     const std::vector<std::uint8_t> protectedKey = protection_.Protect(settings.apiKey);
     TakeNoticesOf(protection_);
     registry->WriteBinary("API-Key", protectedKey);
-    registry->WriteInteger("Tray_Interval", settings.interval);
-    registry->WriteBool("Tray_ShowEvery", settings.showEvery);
-    registry->WriteBool("Tray_OpenEveryUpdate", settings.openEveryUpdate);
-    registry->WriteInteger("CheckSingle", settings.checkSingle);
-    registry->WriteInteger("CheckDouble", settings.checkDouble);
+    // A value that the IT department fixed stays the policy's: the user's own stays as it was.
+    const StoredSettings& fixed = administered_.fixed.settings;
+    if (!fixed.interval)
+        registry->WriteInteger("Tray_Interval", settings.interval);
+    if (!fixed.showEvery)
+        registry->WriteBool("Tray_ShowEvery", settings.showEvery);
+    if (!fixed.openEveryUpdate)
+        registry->WriteBool("Tray_OpenEveryUpdate", settings.openEveryUpdate);
+    if (!fixed.checkSingle)
+        registry->WriteInteger("CheckSingle", settings.checkSingle);
+    if (!fixed.checkDouble)
+        registry->WriteInteger("CheckDouble", settings.checkDouble);
     registry->WriteString("executable", targetPath);
     registry->CloseKey();
-    WriteAutostart(settings.autostart, targetPath);
+    // The machine's entry starts the program for every user; one of the user's own would only
+    // start it a second time. A policy's value is what the page shows, and so is saved.
+    WriteAutostart(settings.autostart && !administered_.machineAutostart, targetPath);
 }
 
 void SettingsKeeper::ForgetExecutable() {

@@ -44,6 +44,11 @@ public:
     // Whether the autostart entry starts this executable.
     bool AutostartStarts(const std::string& executablePath);
 
+    // What the IT department fixed and preset. Loading applies them (a fixed value, else the
+    // user's, else the preset); a save never writes a fixed value.
+    void SetAdministered(AdministeredSettings administered) { administered_ = std::move(administered); }
+    const AdministeredSettings& Administered() const { return administered_; }
+
     // Writes every value, "executable" as `targetPath`, and the autostart entry for it, in this
     // order. The first refusal ends the save with StoreError; what was written before it stays.
     void Save(const SettingsToSave& settings, const std::string& targetPath);
@@ -60,6 +65,7 @@ private:
     platform::DataProtection& protection_;
     platform::Autostart& autostart_;
     std::unique_ptr<platform::SettingsStore> loading_;
+    AdministeredSettings administered_;
 };
 
 // The key in "settings.ini" beside the executable (section "Anwender", entry "API"), whatever

@@ -8,7 +8,13 @@
 #include <memory>
 #include <string>
 
+namespace Projectapi {
+class DiagnosticsLog;
+}
+class DiagnosticsLogFile;
+
 namespace platform {
+class ManagedSettingsSource;
 class Autostart;
 class CredentialVault;
 class DataProtection;
@@ -32,6 +38,10 @@ struct ShellServices {
     // The executable to delete (option "i"), when the relocation that started this process
     // handed it over outside the command line and "-i" came without a value.
     std::string replacedExecutable;
+    // The IT department's policies and presets; none when null.
+    platform::ManagedSettingsSource* managedSettings = nullptr;
+    // The diagnostics log; nothing is written down when null.
+    DiagnosticsLogFile* log = nullptr;
     // Where balloons go; when empty, the tray icon shows them.
     std::function<void(const Balloon&)> showBalloon;
 };

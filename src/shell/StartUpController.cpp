@@ -7,16 +7,22 @@
 #include "forms/uNotyList.h"
 #include "forms/uTrayIcon.h"
 #include "platform/Desktop.h"
+#include "platform/DiagnosticsFolder.h"
 #include "platform/Timer.h"
 #include "platform/Utf8Path.h"
 #include "platform/WebAddress.h"
 #include "service/Projectapi.h"
+#include "service/ProxySettings.h"
+#include "shell/DiagnosticsExport.h"
+#include "shell/DiagnosticsLogFile.h"
 #include "shell/ExecutableRelocation.h"
 #include "shell/NoticeText.h"
 #include "shell/NotificationPoll.h"
+#include "shell/SettingsPolicy.h"
 #include "shell/TrayIcon.h"
 #include "taskvale-version.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -26,6 +32,31 @@ namespace {
 constexpr const char* kTitle = "Taskvale-Zaza";
 constexpr int kTimer1AfterStoredIntervalMs = 30000;
 constexpr int kLeftoverDelayMs = 20000;
+
+// Where the proxy comes from, by name alone: a variable's value may hold a password.
+std::string ProxySourceName(const AdministeredSettings& administered) {
+    if (administered.fixed.proxyAddress)
+        return "the IT department's policy";
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return std::string("the environment variable ") + name;
+    return std::string("the system's settings (Windows: the Internet Options; Linux: a direct connection)") +
+           (administered.presets.proxyAddress ? ", else the IT department's preset" : "");
+}
+
+// The proxy passwords that the environment gives, so that the log strikes them wherever they
+// would show; an address that cannot be read carries none the program would send.
+void KeepProxyPasswordsOutOf(DiagnosticsLogFile& log) {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        try {
+            log.KeepOut(Projectapi::ParseProxyAddress(value, name).password);
+        } catch (const std::exception&) {
+        }
+    }
+}
 
 bool NamesExistingFile(const std::string& path) {
     std::error_code ignored;
@@ -70,6 +101,7 @@ void StartUpController::Wire() {
     page_->UseContextMenu(tray_->IconPopupMenu);
     connect(page_.get(), &TFormTrayIcon::SaveRequested, this, [this] { SaveSettings(); });
     connect(page_.get(), &TFormTrayIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
+    connect(page_.get(), &TFormTrayIcon::DiagnosticsRequested, this, [this] { SaveDiagnostics(); });
     connect(tray_.get(), &TrayIcon::OpenWebsiteRequested, this, [this] { MenuItem5Click(); });
     connect(tray_.get(), &TrayIcon::SettingsRequested, this, [this] { OpenMenu(); });
     connect(tray_.get(), &TrayIcon::CheckNowRequested, this, [this] { poll_->Timer1Timer(PollTrigger::User); });
@@ -147,16 +179,30 @@ void StartUpController::StartUp() {
     page_->SetHideOnFirstShow();
     page_->setWindowTitle(page_->windowTitle() + " " + QString::fromStdString(appVersion_));
     keyFromFileName_ = false;
+    session_.SetLog(services_.log);
+    if (services_.log)
+        KeepProxyPasswordsOutOf(*services_.log);
+    LogEvent("start: version " + appVersion_ + ", " + platform::OperatingSystemName() +
+             (services_.commandLine.HasOption("tevraxml") ? ", import run" : ""));
+    if (services_.managedSettings)
+        keeper_.SetAdministered(
+            ReadAdministeredSettings(*services_.managedSettings, services_.executablePath, services_.log));
+    session_.SetAdministeredProxy({keeper_.Administered().fixed.proxyAddress.value_or(""),
+                                   keeper_.Administered().presets.proxyAddress.value_or("")});
     if (!StepWithText(tr("Open Registry")))
         return;
 
     const bool opened = keeper_.OpenForLoading();
     ShowNotices();
+    bool keyStored = false;
     if (opened) {
         std::optional<std::string> storedKey;
         Guarded([&] { storedKey = keeper_.StoredApiKey(); });
         ShowNotices();
+        keyStored = storedKey.has_value();
         if (storedKey) {
+            if (services_.log)
+                services_.log->KeepOut(*storedKey);
             session_.SetApiKey(*storedKey);
             page_->ShowApiKey(*storedKey);
             page_->setVisible(false);
@@ -180,6 +226,7 @@ void StartUpController::StartUp() {
         if (keeper_.AutostartStarts(services_.executablePath))
             page_->CheckAutostart();
     });
+    ApplyAdministeredSettings(!keyStored);
     if (!StepWithText(tr("Close Registry")))
         return;
 
@@ -200,13 +247,20 @@ void StartUpController::StartUp() {
 // An installer may write the key into the executable's file name, and a save then moves the
 // program to a name without it; otherwise settings.ini beside the executable may hold it.
 void StartUpController::FindApiKeyOutsideTheStore() {
-    if (const auto fromName = Projectapi::ApiKeyFromFileName(services_.executablePath)) {
+    // A per-machine installation names its program itself: the user enters the key.
+    const bool mayCarryKey = !keeper_.Administered().installedForMachine;
+    if (const auto fromName =
+            mayCarryKey ? Projectapi::ApiKeyFromFileName(services_.executablePath) : std::nullopt) {
+        if (services_.log)
+            services_.log->KeepOut(*fromName);
         session_.SetApiKey(*fromName);
         page_->ShowApiKey(*fromName);
         keyFromFileName_ = true;
         return;
     }
     if (const auto fromIni = ApiKeyFromSettingsIni(services_.executablePath)) {
+        if (services_.log)
+            services_.log->KeepOut(*fromIni);
         session_.SetApiKey(*fromIni);
         page_->ShowApiKey(*fromIni);
     }
@@ -273,6 +327,8 @@ void StartUpController::SaveSettings() {
             keyFromFileName_ ? Projectapi::FileNameWithoutApiKey(services_.executablePath).value_or(services_.executablePath)
                              : services_.executablePath;
         const SettingsToSave entered = page_->Entered();
+        if (services_.log)
+            services_.log->KeepOut(entered.apiKey);
         session_.SetApiKey(entered.apiKey);
         poll_->KeySaved(entered.apiKey);
         poll_->SetIntervalMinutes(entered.interval);
@@ -284,9 +340,85 @@ void StartUpController::SaveSettings() {
             throw;
         }
         ShowNotices();
+        LogEvent("settings saved: interval " + std::to_string(entered.interval) + " min, autostart " +
+                 (entered.autostart ? "on" : "off"));
         if (keyFromFileName_)
             Relocate(targetPath, entered.autostart);
     });
+}
+
+// Presets stand until the user's first save; fixed values always, on the page as in the poll.
+void StartUpController::ApplyAdministeredSettings(bool firstStart) {
+    const AdministeredSettings& administered = keeper_.Administered();
+    if (firstStart && administered.presets.autostart && !administered.fixed.autostart)
+        page_->SetAutostart(*administered.presets.autostart);
+    page_->ShowFixedSettings(administered.fixed);
+    const StoredSettings& fixed = administered.fixed.settings;
+    if (fixed.interval)
+        poll_->IntervalMinutes = *fixed.interval;
+    if (fixed.showEvery)
+        poll_->ShowEveryMessage = *fixed.showEvery;
+}
+
+void StartUpController::LogEvent(const std::string& line) {
+    if (services_.log)
+        services_.log->Write(line);
+}
+
+void StartUpController::SaveDiagnostics() {
+    Guarded([this] {
+        if (!services_.log) {
+            desktop_.ShowMessage(tr("Es gibt kein Diagnose-Protokoll.").toStdString());
+            return;
+        }
+        const std::filesystem::path suggested =
+            services_.log->Folder() / ("taskvale-zaza-diagnose-" + appVersion_ + ".tar");
+        const std::string chosen =
+            desktop_.AskSaveFileName(tr("Diagnose speichern").toStdString(), platform::Utf8Text(suggested));
+        if (chosen.empty())
+            return;
+        LogEvent("diagnostics saved");
+        std::string failure;
+        if (!WriteDiagnosticsArchive(platform::Utf8Path(chosen), DiagnosticsSummary(), services_.log->Files(),
+                                     failure))
+            desktop_.ShowMessage(tr("Die Diagnose konnte nicht gespeichert werden: %1")
+                                     .arg(QString::fromStdString(failure))
+                                     .toStdString());
+    });
+}
+
+// The program, the system, where the proxy comes from and the settings as the page shows
+// them, without the key: a key stored or not is all it says of it.
+std::string StartUpController::DiagnosticsSummary() const {
+    const SettingsToSave shown = page_->Entered();
+    const AdministeredSettings& administered = keeper_.Administered();
+    std::string summary = "Taskvale-Zaza " + appVersion_ + "\n";
+    summary += "system: " + platform::OperatingSystemName() + "\n";
+    summary += "service: " + session_.BaseAddress() + "\n";
+    summary += "proxy source: " + ProxySourceName(administered) + "\n";
+    summary += "API key: " + std::string(session_.ApiKey().empty() ? "none" : "set") + "\n";
+    summary += "interval: " + std::to_string(shown.interval) + " min\n";
+    summary += "balloon per message: " + std::string(shown.showEvery ? "on" : "off") + "\n";
+    summary += "list after each update: " + std::string(shown.openEveryUpdate ? "on" : "off") + "\n";
+    summary += "click: " + std::to_string(shown.checkSingle) +
+               ", double click: " + std::to_string(shown.checkDouble) + "\n";
+    summary += "autostart: " + std::string(shown.autostart ? "on" : "off") +
+               (administered.machineAutostart ? " (the machine's entry)" : "") + "\n";
+    summary +=
+        "installed for the machine: " + std::string(administered.installedForMachine ? "yes" : "no") + "\n";
+    std::string fixed;
+    const StoredSettings& f = administered.fixed.settings;
+    for (const auto& [name, isFixed] : {std::pair{"interval", f.interval.has_value()},
+                                        {"balloon per message", f.showEvery.has_value()},
+                                        {"list after each update", f.openEveryUpdate.has_value()},
+                                        {"click", f.checkSingle.has_value()},
+                                        {"double click", f.checkDouble.has_value()},
+                                        {"autostart", administered.fixed.autostart.has_value()},
+                                        {"proxy", administered.fixed.proxyAddress.has_value()}})
+        if (isFixed)
+            fixed += fixed.empty() ? name : std::string(", ") + name;
+    summary += "fixed by policy: " + (fixed.empty() ? std::string("none") : fixed) + "\n";
+    return summary;
 }
 
 // Runs only after a save that stored the key, since the copy deletes this executable, whose

@@ -60,6 +60,8 @@ public:
     void OpenMenu();
     void MenuItemBeendenClick();
     void SaveSettings();
+    // "Diagnose speichern…": the log and a summary into a file the user chooses.
+    void SaveDiagnostics();
 
 private:
     void Wire();
@@ -72,6 +74,9 @@ private:
     bool ArmLeftoverCleanUp();
     void ImportRun();
     void Relocate(const std::string& targetPath, bool autostart);
+    void ApplyAdministeredSettings(bool firstStart);
+    std::string DiagnosticsSummary() const;
+    void LogEvent(const std::string& line);
     void RunClickAction(int selectorIndex);
     void ShowListAfterPoll();
     void BringNotifyListToFront();

@@ -86,6 +86,42 @@ TEST_F(ServiceTest, RequestsGoThroughTheProxyThatTheEnvironmentNames) {
     proxy.AwaitLogged(connect, ++tunnels);
 }
 
+// A proxy that the IT department fixed comes before the environment's; a preset one stands only
+// where nothing names a proxy. The client says which way each request went, without a login.
+TEST_F(ServiceTest, AnAdministeredProxyIsFixedBeforeTheEnvironmentAndPresetAfterIt) {
+    SquidProxy proxy(server.Port());
+    SilentProxy unused;
+    server.RespondWith([](const std::string&) { return Answer("200 OK", kCompanies); });
+    const std::string connect = "CONNECT localhost:" + Port();
+    const std::string viaSquid = "proxy 127.0.0.1:" + std::to_string(proxy.Port());
+    const struct {
+        const char* environment;
+        AdministeredProxy administered;
+        std::string route;
+    } cases[] = {
+        {"unused", {proxy.Address(), ""}, viaSquid + " (from the IT department's policy), sign-in none"},
+        {nullptr, {"", proxy.Address()}, viaSquid + " (from the IT department's preset), sign-in none"},
+        {"squid", {"", unused.Address()}, viaSquid + " (from https_proxy), sign-in none"},
+    };
+    std::size_t tunnels = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        ClearProxyVariables();
+        if (c.environment)
+            setenv("https_proxy",
+                   std::string(c.environment) == "squid" ? proxy.Address().c_str() : unused.Address().c_str(),
+                   1);
+        HttpsClient client(server.BaseAddress(), {}, c.administered);
+        EXPECT_EQ(client.Get("/api/v1/company?api_token=" + kKey), kCompanies);
+        EXPECT_EQ(RouteText(client.Route()), c.route);
+        proxy.AwaitLogged(connect, ++tunnels);
+    }
+    ClearProxyVariables();
+    HttpsClient direct(server.BaseAddress());
+    direct.Get("/api/v1/company?api_token=" + kKey);
+    EXPECT_EQ(RouteText(direct.Route()), "direct");
+}
+
 TEST_F(ServiceTest, NoProxyConnectsDirectly) {
     SilentProxy unused;
     setenv("https_proxy", unused.Address().c_str(), 1);

@@ -22,6 +22,10 @@ public:
     void OpenUrl(const std::string& address) override { openedUrls.push_back(address); }
     void Terminate() override { ++terminations; }
     void SetExitStatus(int status) override { exitStatus = status; }
+    std::string AskSaveFileName(const std::string&, const std::string& suggestedPath) override {
+        suggestedSavePaths.push_back(suggestedPath);
+        return saveFileName;
+    }
 
     std::vector<std::string> messages;
     std::vector<std::string> errorReports;
@@ -30,6 +34,8 @@ public:
     int terminations = 0;
     int exitStatus = 0;
     bool goOnAfterError = true;
+    std::vector<std::string> suggestedSavePaths;
+    std::string saveFileName; // what the user chooses; empty: cancelled
     std::function<void(const std::string&)> onMessage;
 };
 

@@ -4,7 +4,8 @@
 //   wine_probe windows          lists the visible windows: one line each,
 //                               "<depth> <class> <left> <top> <right> <bottom> <title>",
 //                               the rectangle being the client area in screen coordinates
-//   wine_probe value KEY NAME   prints a value under HKEY_CURRENT_USER\KEY as "<type> <data>",
+//   wine_probe value KEY NAME   prints a value under HKEY_CURRENT_USER\KEY (HKEY_LOCAL_MACHINE\KEY
+//                               for "HKLM\KEY") as "<type> <data>",
 //                               text as UTF-8 (which Wine's reg.exe does not promise), a
 //                               binary value by its size; exit status 1 when it is missing
 //   wine_probe commandline EXE  prints the command line of each running process whose
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,14 +108,20 @@ std::wstring Wide(const char* utf8) {
 int PrintValue(const char* key, const char* name) {
     DWORD type = 0;
     DWORD size = 0;
+    // "HKLM\..." names the machine's key; any other key is the current user's.
+    HKEY root = HKEY_CURRENT_USER;
+    if (std::strncmp(key, "HKLM\\", 5) == 0) {
+        root = HKEY_LOCAL_MACHINE;
+        key += 5;
+    }
     const std::wstring wideKey = Wide(key);
     const std::wstring wideName = Wide(name);
-    if (RegGetValueW(HKEY_CURRENT_USER, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
-                     nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(root, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr,
+                     &size) != ERROR_SUCCESS)
         return 1;
     std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
-    RegGetValueW(HKEY_CURRENT_USER, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
-                 data.data(), &size);
+    RegGetValueW(root, wideKey.c_str(), wideName.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(),
+                 &size);
     switch (type) {
     case REG_SZ:
         std::printf("REG_SZ %s\n", Utf8(data.c_str()).c_str());

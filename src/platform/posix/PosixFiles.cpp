@@ -158,6 +158,10 @@ fs::path DataHome() {
     return BaseFolder("XDG_DATA_HOME", ".local/share");
 }
 
+fs::path StateHome() {
+    return BaseFolder("XDG_STATE_HOME", ".local/state");
+}
+
 bool CreateFolders(const fs::path& folder, mode_t mode) {
     fs::path partial;
     for (const fs::path& part : folder) {

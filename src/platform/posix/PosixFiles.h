@@ -33,6 +33,7 @@ private:
 // The XDG base folders; empty when neither the variable nor a home folder is known.
 std::filesystem::path ConfigHome();
 std::filesystem::path DataHome();
+std::filesystem::path StateHome();
 
 // Creates the missing folders on the way to `folder`, each with `mode`.
 bool CreateFolders(const std::filesystem::path& folder, mode_t mode);

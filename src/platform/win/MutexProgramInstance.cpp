@@ -122,6 +122,16 @@ private:
             instance->Received(Request::End);
             return 0;
         }
+        // The Restart Manager (an MSI installation by the system account, which reaches no
+        // window of the user's desktop) asks before it replaces the program's file: the
+        // program agrees and ends as with "Beenden".
+        if (instance && message == WM_QUERYENDSESSION)
+            return TRUE;
+        if (instance && message == WM_ENDSESSION) {
+            if (wParam)
+                instance->Received(Request::End);
+            return 0;
+        }
         if (instance && message == ShowSettingsMessage() && instance->role_ == Role::TrayProgram) {
             instance->Received(Request::ShowSettings);
             return 0;

@@ -166,15 +166,19 @@ bool KdeSession() {
 
 } // namespace
 
-// After the environment, the desktop's own settings: KDE's in a KDE session, GNOME's
+// A proxy that the IT department fixed comes first; after the environment, the desktop's own settings: KDE's in a KDE session, GNOME's
 // otherwise, where GNOME's schema is installed. A configuration script named there is not run:
-// the connection is then direct, as without settings.
-std::optional<ProxyServer> ProxyFor(const ServiceAddress& service) {
+// the connection is then direct, as without settings. A preset proxy stands where nothing names one.
+std::optional<ProxyServer> ProxyFor(const ServiceAddress& service, const AdministeredProxy& administered) {
+    if (!administered.fixed.empty())
+        return ParseProxyAddress(administered.fixed, kPolicyProxyOrigin);
     auto proxy = ProxyFromEnvironment(service.host, service.port);
     if (!proxy)
         proxy = KdeSession() ? KdeProxy(service) : GnomeProxy(service);
     if (proxy && proxy->host.empty())
         return std::nullopt;
+    if (!proxy && !administered.preset.empty())
+        return ParseProxyAddress(administered.preset, kPresetProxyOrigin);
     return proxy;
 }
 

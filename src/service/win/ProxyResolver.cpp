@@ -142,7 +142,9 @@ std::optional<ProxyServer> FromList(const std::string& list, const char* origin)
 
 } // namespace
 
-std::optional<ProxyServer> ProxyFor(const ServiceAddress& service) {
+std::optional<ProxyServer> ProxyFor(const ServiceAddress& service, const AdministeredProxy& administered) {
+    if (!administered.fixed.empty())
+        return ParseProxyAddress(administered.fixed, kPolicyProxyOrigin);
     if (auto proxy = ProxyFromEnvironment(service.host, service.port))
         return proxy->host.empty() ? std::nullopt : proxy;
 
@@ -153,6 +155,9 @@ std::optional<ProxyServer> ProxyFor(const ServiceAddress& service) {
         if (answer.answered)
             return FromList(answer.proxyList, kScriptOrigin);
     }
+    if (settings.proxy.empty() && !administered.preset.empty() && !settings.autoDetect &&
+        settings.scriptAddress.empty())
+        return ParseProxyAddress(administered.preset, kPresetProxyOrigin);
     if (settings.proxy.empty() ||
         InternetOptions::BypassListExempts(settings.bypass, service.host, service.port))
         return std::nullopt;

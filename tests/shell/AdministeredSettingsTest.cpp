@@ -1,0 +1,216 @@
+// Policies and presets: what the IT department fixes shows disabled and survives a save, what
+// it presets stands until the user saves, and a value the page could not show is ignored with
+// a line in the log. The files are the system's configuration folder's, read by the real
+// platform reader ($XDG_CONFIG_DIRS pointed at the test's home).
+#include "ShellFixture.h"
+
+#include "platform/ManagedSettingsSource.h"
+#include "shell/DiagnosticsLogFile.h"
+#include "shell/SettingsPolicy.h"
+
+#include <QXmlStreamReader>
+#include <set>
+
+namespace {
+
+constexpr const char* kKey = "0123456789abcdef";
+constexpr const char* kItSet = "IT-Abteilung";
+
+class AdministeredSettingsTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        setenv("XDG_CONFIG_DIRS", (home / "etc-xdg").c_str(), 1);
+        managed = platform::OpenManagedSettings();
+    }
+    void TearDown() override { unsetenv("XDG_CONFIG_DIRS"); }
+
+    void WritePolicies(const std::string& json) { WriteFile(home / "etc-xdg/Brevant/Taskvale.json", json); }
+    void WritePresets(const std::string& json) {
+        WriteFile(home / "etc-xdg/Brevant/Taskvale-presets.json", json);
+    }
+
+    std::unique_ptr<StartUpController> StartAdministered() {
+        ShellServices services = Services();
+        services.managedSettings = managed.get();
+        services.log = &log;
+        return Start(std::move(services));
+    }
+
+    std::string LogText() const {
+        std::string text;
+        for (const auto& file : log.Files())
+            text += ReadFile(file);
+        return text;
+    }
+
+    static bool FixedByIt(QWidget* control) {
+        return !control->isEnabled() && control->toolTip().contains(kItSet);
+    }
+
+    std::unique_ptr<platform::ManagedSettingsSource> managed;
+    DiagnosticsLogFile log{home / "state"};
+};
+
+TEST_F(AdministeredSettingsTest, PolicyValuesShowDisabledAndASaveKeepsTheUsersOwn) {
+    StoreProtectedKey(kKey);
+    {
+        auto key = SettingsKey();
+        key->WriteInteger("Tray_Interval", 5);
+        key->WriteInteger("CheckSingle", 0);
+    }
+    WritePolicies(R"({"Tray_Interval": 30, "CheckSingle": 1, "Tray_ShowEvery": true, "Autostart": false})");
+    auto program = StartAdministered();
+
+    EXPECT_EQ(Slider(*program)->value(), 30);
+    EXPECT_TRUE(FixedByIt(Slider(*program)));
+    EXPECT_TRUE(Box(*program, "CheckBox1")->isChecked());
+    EXPECT_TRUE(FixedByIt(Box(*program, "CheckBox1")));
+    EXPECT_EQ(Combo(*program, "CheckSingle")->currentIndex(), 1);
+    EXPECT_TRUE(FixedByIt(Combo(*program, "CheckSingle")));
+    EXPECT_FALSE(Box(*program, "CheckBox2")->isChecked());
+    EXPECT_TRUE(FixedByIt(Box(*program, "CheckBox2")));
+    // What the policy leaves alone stays the user's.
+    EXPECT_TRUE(Box(*program, "ChkNachrichten")->isEnabled());
+    EXPECT_TRUE(Combo(*program, "CheckDouble")->isEnabled());
+    EXPECT_EQ(program->Poll().IntervalMinutes, 30);
+
+    program->FormTrayIcon().show();
+    Find<QPushButton>(program->FormTrayIcon(), "ButtonOK")->click();
+    ASSERT_TRUE(desktop.errorReports.empty());
+    auto store = Store(platform::StoreAccess::Read);
+    ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
+    EXPECT_EQ(store->ReadInteger("Tray_Interval"), 5);
+    EXPECT_EQ(store->ReadInteger("CheckSingle"), 0);
+    EXPECT_FALSE(store->ValueExists("Tray_ShowEvery"));
+    EXPECT_TRUE(store->ValueExists("CheckDouble"));
+    EXPECT_FALSE(autostart->Exists());
+    EXPECT_EQ(program->Poll().IntervalMinutes, 30);
+}
+
+TEST_F(AdministeredSettingsTest, PresetsAreTheDefaultsUntilTheUserSavesTheirOwn) {
+    WritePresets(
+        R"({"Tray_Interval": 20, "Tray_OpenEveryUpdate": true, "Autostart": false, "CheckDouble": 0})");
+    WriteFile(home / "Programme/settings.ini", std::string("[Anwender]\nAPI=") + kKey + "\n");
+    {
+        auto program = StartAdministered();
+        EXPECT_EQ(Slider(*program)->value(), 20);
+        EXPECT_TRUE(Slider(*program)->isEnabled());
+        EXPECT_TRUE(Box(*program, "ChkNachrichten")->isChecked());
+        EXPECT_FALSE(Box(*program, "CheckBox2")->isChecked());
+        EXPECT_EQ(Combo(*program, "CheckDouble")->currentIndex(), 0);
+        Slider(*program)->setValue(7);
+        Box(*program, "ChkNachrichten")->setChecked(false);
+        Find<QPushButton>(program->FormTrayIcon(), "ButtonOK")->click();
+        ASSERT_TRUE(desktop.errorReports.empty());
+    }
+    auto program = StartAdministered();
+    EXPECT_EQ(Slider(*program)->value(), 7);
+    EXPECT_FALSE(Box(*program, "ChkNachrichten")->isChecked());
+    EXPECT_EQ(program->Poll().IntervalMinutes, 7);
+}
+
+// A line of the log for each, the value left out, the user's own (or the default) applies.
+TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithALogLine) {
+    const struct {
+        const char* json;
+        const char* logged;
+    } cases[] = {
+        {R"({"Tray_Interval": "15"})", "policy Tray_Interval ignored: a JSON string, not a number"},
+        {R"({"Tray_Interval": 0})", "policy Tray_Interval ignored: 0 is outside 1 to 60"},
+        {R"({"Tray_Interval": 61})", "policy Tray_Interval ignored: 61 is outside 1 to 60"},
+        {R"({"Tray_Interval": 1.5})", "policy Tray_Interval ignored: a JSON number with a fraction"},
+        {R"({"Tray_Interval": [15]})", "policy Tray_Interval ignored: a JSON array"},
+        {R"({"Tray_Interval": 18446744073709551615})", "policy Tray_Interval ignored: a JSON number beyond"},
+        {R"({"Tray_ShowEvery": 2})", "policy Tray_ShowEvery ignored: 2 is outside 0 to 1"},
+        {R"({"CheckDouble": 5})", "policy CheckDouble ignored: 5 is outside -1 to 1"},
+        {R"({"Autostart": "ja"})", "policy Autostart ignored: a JSON string, not a number"},
+        {R"({"ProxyAddress": "socks5://proxy.corp:1080"})",
+         "policy ProxyAddress ignored: not an http:// proxy"},
+        {R"({"ProxyAddress": 3128})", "policy ProxyAddress ignored: a JSON number, not a text"},
+        {R"({"ProxyAddress": "http://eva:Geheim-Pr0xy@proxy.corp:3128"})",
+         "policy ProxyAddress ignored: it carries a user name or password"},
+        {R"({"API-Key": "0123456789abcdefXYZ"})", "policy API-Key ignored: the API key is the user's own"},
+        {R"({"Tray_Intervall": 15})", "policy Tray_Intervall ignored: not a setting of the program"},
+        {R"(["Tray_Interval", 15])", "Taskvale.json: not a JSON object; ignored"},
+        {R"({"Tray_Interval": 15)", "Taskvale.json: not a JSON object; ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        WritePolicies(c.json);
+        const std::string before = LogText();
+        const AdministeredSettings read = ReadAdministeredSettings(*managed, executablePath, &log);
+        const std::string logged = LogText().substr(before.size());
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        EXPECT_FALSE(read.fixed.settings.interval || read.fixed.settings.showEvery ||
+                     read.fixed.settings.checkDouble || read.fixed.autostart || read.fixed.proxyAddress);
+        EXPECT_EQ(logged.find("Geheim-Pr0xy"), std::string::npos);
+        EXPECT_EQ(logged.find("0123456789abcdefXYZ"), std::string::npos);
+    }
+
+    // At start, such a value leaves the user's own in force on the page and in the poll.
+    StoreProtectedKey(kKey);
+    SettingsKey()->WriteInteger("Tray_Interval", 5);
+    WritePolicies(R"({"Tray_Interval": 600, "CheckSingle": "1"})");
+    auto program = StartAdministered();
+    EXPECT_EQ(Slider(*program)->value(), 5);
+    EXPECT_TRUE(Slider(*program)->isEnabled());
+    EXPECT_TRUE(Combo(*program, "CheckSingle")->isEnabled());
+    EXPECT_EQ(program->Poll().IntervalMinutes, 5);
+    EXPECT_TRUE(desktop.errorReports.empty());
+}
+
+TEST_F(AdministeredSettingsTest, APolicyBeatsAPresetAndTheUsersValue) {
+    StoreProtectedKey(kKey);
+    SettingsKey()->WriteInteger("Tray_Interval", 5);
+    WritePresets(R"({"Tray_Interval": 20, "ProxyAddress": "http://preset.proxy:8080"})");
+    WritePolicies(R"({"Tray_Interval": 45, "ProxyAddress": "http://policy.proxy:3128"})");
+    auto program = StartAdministered();
+    EXPECT_EQ(Slider(*program)->value(), 45);
+    EXPECT_EQ(program->Session().Proxy().fixed, "http://policy.proxy:3128");
+    EXPECT_EQ(program->Session().Proxy().preset, "http://preset.proxy:8080");
+}
+
+// Every policy that the Group Policy editor offers is one the program reads, and every value
+// the program reads is offered; the German and English texts name every string and dialog
+// that the template refers to.
+TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
+    const std::filesystem::path folder =
+        std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/policies";
+    const QString admx = QString::fromStdString(ReadFile(folder / "TaskvaleZaza.admx"));
+    std::set<std::string> offered, strings, presentations;
+    QXmlStreamReader reader(admx);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        const auto attributes = reader.attributes();
+        if (attributes.hasAttribute("valueName"))
+            offered.insert(attributes.value("valueName").toString().toStdString());
+        if (reader.name() == u"policy") {
+            EXPECT_EQ(attributes.value("key"), u"Software\\Policies\\Brevant\\Taskvale");
+        }
+        for (const auto& attribute : attributes) {
+            const QString value = attribute.value().toString();
+            if (value.startsWith("$(string."))
+                strings.insert(value.mid(9).chopped(1).toStdString());
+            if (value.startsWith("$(presentation."))
+                presentations.insert(value.mid(15).chopped(1).toStdString());
+        }
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    const auto& read = AdministeredSettingNames();
+    EXPECT_EQ(offered, std::set<std::string>(read.begin(), read.end()));
+    EXPECT_EQ(offered.count("API-Key"), 0u);
+
+    for (const char* language : {"de-DE", "en-US"}) {
+        SCOPED_TRACE(language);
+        const std::string adml = ReadFile(folder / language / "TaskvaleZaza.adml");
+        for (const auto& id : strings)
+            EXPECT_NE(adml.find("<string id=\"" + id + "\">"), std::string::npos) << id;
+        for (const auto& id : presentations)
+            EXPECT_NE(adml.find("<presentation id=\"" + id + "\">"), std::string::npos) << id;
+    }
+}
+
+} // namespace

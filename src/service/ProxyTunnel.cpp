@@ -2,6 +2,9 @@
 
 #include "AsciiText.h"
 
+#include <ostream> // status.hpp uses std::ostream without including it
+
+#include <boost/beast/http/status.hpp>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -11,8 +14,6 @@
 namespace Projectapi::ProxyTunnel {
 
 namespace {
-
-constexpr std::size_t kMaxShownStatusLine = 160;
 
 std::string Base64(const std::string& bytes) {
     std::vector<unsigned char> encoded(4 * ((bytes.size() + 2) / 3) + 1);
@@ -80,6 +81,24 @@ Head ParseHead(std::string_view head) {
     return parsed;
 }
 
+// A proxy's status as a message shows it: the code, and its reason only when that is the
+// standard phrase for the code. Whatever else a proxy wrote there (a name, a password, a
+// made-up line) stays out of the report.
+std::string ShownStatus(const Head& head) {
+    namespace http = boost::beast::http;
+    std::string shown = std::to_string(head.status);
+    const auto space = head.statusLine.find(' ');
+    const std::string reason = space == std::string::npos || head.statusLine.size() <= space + 5
+                                   ? ""
+                                   : head.statusLine.substr(space + 5);
+    if (http::int_to_status(static_cast<unsigned>(head.status)) == http::status::unknown || reason.empty())
+        return shown;
+    const std::string_view standard = http::obsolete_reason(static_cast<http::status>(head.status));
+    if (AsciiLower(reason) == AsciiLower(std::string(standard)))
+        shown += " " + std::string(standard);
+    return shown;
+}
+
 bool Offers(const Head& head, const char* scheme) {
     return std::find(head.offeredSchemes.begin(), head.offeredSchemes.end(), scheme) !=
            head.offeredSchemes.end();
@@ -106,9 +125,9 @@ void CheckAnswer(std::string_view head, const ProxyServer& proxy, const std::str
     const Head parsed = ParseHead(head);
     if (parsed.status >= 200 && parsed.status < 300)
         return;
-    const std::string said = ": \"" + Printable(parsed.statusLine, kMaxShownStatusLine) + "\"";
     if (parsed.status == 0)
-        throw ServiceError(FailureKind::EProxyError, Named(proxy) + " gave no valid answer to CONNECT" + said);
+        throw ServiceError(FailureKind::EProxyError, Named(proxy) + " gave no valid answer to CONNECT");
+    const std::string said = ": " + ShownStatus(parsed);
     std::string message;
     if (parsed.status != 407) {
         message = Named(proxy) + " refused the connection to " + target;

@@ -23,8 +23,9 @@ std::size_t HeadEnd(std::string_view received);
 
 // Reads the head of the proxy's answer. A 2xx status opens the tunnel; anything else, or a head
 // that is not HTTP, is a ServiceError of kind "EProxyError" whose message names the proxy
-// (host:port and where it was named), its status line and, for 407, what sign-in it asked for,
-// and whose status() is the proxy's status (0 for no valid status line).
+// (host:port and where it was named), its status code with the code's standard reason phrase
+// when the proxy sent that one, and, for 407, what sign-in it asked for; nothing else the proxy
+// wrote. Its status() is the proxy's status (0 for no valid status line).
 void CheckAnswer(std::string_view head, const ProxyServer& proxy, const std::string& target);
 
 // The proxy's host name could not be resolved, could not be reached, did not answer in time or

@@ -128,20 +128,19 @@ TEST_F(ServiceTest, ProxyThatRefusesFailsWithItsAnswer) {
     const std::vector<Case> cases = {
         {"no login given", basic.Address(), server.BaseAddress(), 407,
          named(basic) + " asks for a user name and password: give them in the proxy's address "
-                        "(http://user:password@host:port): \"HTTP/1.1 407 Proxy Authentication Required\""},
+                        "(http://user:password@host:port): 407 Proxy Authentication Required"},
         {"wrong password", WithUser(basic, "j%C3%BCrgen.maier:wrong-secret"), server.BaseAddress(), 407,
-         named(basic) +
-             " refused the user name and password given in the proxy's address: \"HTTP/1.1 407 Proxy "
-             "Authentication Required\""},
+         named(basic) + " refused the user name and password given in the proxy's address: 407 Proxy "
+                        "Authentication Required"},
         {"Windows sign-in only", WithUser(windows, kUserInAddress), server.BaseAddress(), 407,
          named(windows) +
              " asks for a Windows sign-in (Negotiate or NTLM), which the program does not offer; the "
              "proxy must let it through without a login or accept a user name and password (Basic): "
-             "\"HTTP/1.1 407 Proxy Authentication Required\""},
+             "407 Proxy Authentication Required"},
         // CONNECT is allowed to the test server's port only.
         {"tunnel refused", WithUser(basic, kUserInAddress), elsewhere.BaseAddress(), 403,
          named(basic) + " refused the connection to localhost:" + std::to_string(elsewhere.Port()) +
-             ": \"HTTP/1.1 403 Forbidden\""},
+             ": 403 Forbidden"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,10 @@
 #include "platform/CommandLine.h"
 #include "platform/DataProtection.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/ProcessPrivacy.h"
 #include "platform/ProgramInstance.h"
 #include "platform/RelocatedCopyStart.h"
+#include "service/Projectapi.h"
 
 #include "shell/StartUpController.h"
 #include "shell/UiLanguage.h"
@@ -21,6 +23,14 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
       autostart_(platform::CreateUserAutostart()), launcher_(platform::CreateProcessLauncher()),
       commandLine_(platform::ProgramArguments(argc, argv)) {
+    // Native separators: the path is stored, compared with the autostart value and handed to
+    // the shell as Windows writes paths. Read from the system, not from the arguments, which
+    // are overwritten below.
+    executablePath_ = QDir::toNativeSeparators(applicationFilePath()).toStdString();
+    if (const auto key = Projectapi::ApiKeyFromFileName(executablePath_))
+        platform::HideFromCommandLine(argc, argv, *key);
+    else
+        platform::ExcludeFromErrorReports(executablePath_);
     setApplicationName("Taskvale-Zaza");
     // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
     // captions are the program's own; message boxes fall back to the application name.
@@ -43,9 +53,7 @@ ShellServices TaskvaleApplication::Services() {
     services.autostart = autostart_.get();
     services.desktop = &desktop_;
     services.launcher = launcher_.get();
-    // Native separators: the path is stored, compared with the autostart value and handed to
-    // the shell as Windows writes paths.
-    services.executablePath = QDir::toNativeSeparators(applicationFilePath()).toStdString();
+    services.executablePath = executablePath_;
     services.commandLine = commandLine_;
     // The path names the API key: it goes no further than this process, not to the
     // browser or any other program started from here.

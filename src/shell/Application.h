@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTranslator>
 #include <memory>
+#include <string>
 
 class StartUpController;
 namespace platform {
@@ -43,4 +44,5 @@ private:
     std::unique_ptr<platform::ProcessLauncher> launcher_;
     std::unique_ptr<platform::ProgramInstance> instance_;
     platform::CommandLine commandLine_;
+    std::string executablePath_;
 };

@@ -9,6 +9,7 @@
 #include "platform/RelocatedCopyStart.h"
 #include "service/Projectapi.h"
 
+#include "shell/InstanceHandover.h"
 #include "shell/StartUpController.h"
 #include "shell/UiLanguage.h"
 #include "taskvale-version.h"
@@ -17,7 +18,6 @@
 #include <QIcon>
 #include <QLocale>
 #include <QWidget>
-#include <chrono>
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
@@ -62,23 +62,9 @@ ShellServices TaskvaleApplication::Services() {
     return services;
 }
 
-namespace {
-// The relocated copy starts while the process that started it is still ending.
-constexpr std::chrono::seconds kWaitForReplacedCopy{30};
-} // namespace
-
-bool TaskvaleApplication::HandedOverToRunningCopy() {
-    using Lock = platform::ProgramInstance::Lock;
+std::optional<int> TaskvaleApplication::HandOverToRunningCopy() {
     instance_ = platform::CreateProgramInstance();
-    if (commandLine_.HasOption("tevraxml"))
-        return false;
-    const auto wait = commandLine_.HasOption("i") ? std::chrono::milliseconds(kWaitForReplacedCopy)
-                                                  : std::chrono::milliseconds(0);
-    if (instance_->TakeLock(wait) != Lock::HeldByAnother)
-        return false; // taken, or to be had by no one: this process is the tray program
-    // A copy that is just ending may not answer; the lock is then free for this one.
-    return platform::AskRunningToShowSettings() ||
-           instance_->TakeLock(std::chrono::milliseconds(0)) == Lock::HeldByAnother;
+    return ::HandOverToRunningCopy(*instance_, commandLine_, desktop_);
 }
 
 void TaskvaleApplication::ForwardRequestsTo(StartUpController& program) {

@@ -80,7 +80,7 @@ void NotificationPoll::Timer1Timer() {
             if (!GetNotifications())
                 return;
         } else {
-            SetProblem(tr("API-Key fehlt"));
+            SetProblem(tr("API-Key fehlt"), true);
             desktop_.ShowMessage(tr("Bitte den API Key Eingeben").toStdString());
             emit KeyMissing();
         }
@@ -120,6 +120,9 @@ bool NotificationPoll::GetNotifications() {
 
 void NotificationPoll::KeySaved(const std::string& key) {
     savedKeyToCheck_ = key;
+    // The tooltip asked for a key, and now there is one: the next poll says how it went.
+    if (keyMissing_ && Projectapi::ApiSession::KeyUsable(key, Projectapi::ApiSession::KeyUse::Polling))
+        SetProblem({});
 }
 
 void NotificationPoll::AnnounceRefusedKey(const std::string& key, int status) {
@@ -136,7 +139,8 @@ void NotificationPoll::AnnounceRefusedKey(const std::string& key, int status) {
     ShowBalloonHint();
 }
 
-void NotificationPoll::SetProblem(const QString& problem) {
+void NotificationPoll::SetProblem(const QString& problem, bool keyMissing) {
+    keyMissing_ = keyMissing;
     if (problem == problem_)
         return;
     problem_ = problem;

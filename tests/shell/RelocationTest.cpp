@@ -157,6 +157,20 @@ TEST_F(KeyInFileName, KeyThatCannotBeStoredIsReportedAndTheProgramStaysWhereItIs
     EXPECT_TRUE(program->KeyFromFileName()) << "the next save tries again";
 }
 
+// The key from the file name is what the page showed: cleared and thrown away, it comes back,
+// and the next OK stores it and moves the program.
+TEST_F(KeyInFileName, KeyFromTheNameComesBackWhenThePageIsLeftUnsaved) {
+    auto program = Start();
+    KeyField(*program)->clear();
+    program->FormTrayIcon().close();
+    program->OpenMenu();
+    EXPECT_EQ(KeyField(*program)->text().toStdString(), kKey);
+    On<QPushButton>(*program, "ButtonOK")->click();
+    EXPECT_EQ(program->Session().ApiKey(), kKey);
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].program, keyFreePath);
+}
+
 struct LeftoverCase {
     const char* name;
     // Arranges the files and gives the value of "-i", if any.

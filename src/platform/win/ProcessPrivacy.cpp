@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
-#include <werapi.h>
-
-#ifndef WER_FAULT_REPORTING_FLAG_NOHEAP
-#define WER_FAULT_REPORTING_FLAG_NOHEAP 1
-#endif
+// MinGW's werapi.h does not compile by itself; the two functions as Windows declares them
+// (kernel32 and wer), and the flag's documented value.
+extern "C" {
+HRESULT WINAPI WerSetFlags(DWORD flags);
+HRESULT WINAPI WerAddExcludedApplication(PCWSTR exeName, BOOL allUsers);
+}
+constexpr DWORD WER_FAULT_REPORTING_FLAG_NOHEAP = 1;
 
 namespace platform {
 

@@ -108,9 +108,10 @@ public:
     pid_t Pid() const { return pid_; }
     fs::path Proc(const std::string& entry) const { return fs::path("/proc") / std::to_string(pid_) / entry; }
 
-    // Crashes it as a bad pointer would; its wait status.
+    // Crashes it as a failed check (abort) does, which no sanitizer of the test build takes
+    // over; its wait status.
     int Crash() {
-        kill(pid_, SIGSEGV);
+        kill(pid_, SIGABRT);
         int status = 0;
         waitpid(pid_, &status, 0);
         ended_ = true;
@@ -182,7 +183,7 @@ TEST(KeyInMemoryProcess, CrashWritesNoCoreAndNoOtherProcessOfTheUserReadsTheMemo
 
     const int status = program.Crash();
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
     EXPECT_FALSE(WCOREDUMP(status)) << "the system took a core dump";
     for (const auto& entry : fs::directory_iterator(folder / "work"))
         ADD_FAILURE() << "left in the working folder: " << entry.path().filename();

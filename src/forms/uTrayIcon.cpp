@@ -188,6 +188,7 @@ void TFormTrayIcon::ShowStoredSettings(const StoredSettings& stored) {
         ui->ChkNachrichten->setChecked(*stored.openEveryUpdate);
     ChooseStoredEntry(ui->CheckSingle, stored.checkSingle);
     ChooseStoredEntry(ui->CheckDouble, stored.checkDouble);
+    // The key shown is the one the program put there, not what may have been typed meanwhile.
     const std::string key = shown_.apiKey;
     RememberShown();
     shown_.apiKey = key;

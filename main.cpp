@@ -1,11 +1,14 @@
+#include "forms/uTrayIcon.h"
+#include "platform/ProcessPrivacy.h"
 #include "shell/Application.h"
 #include "shell/StartUpController.h"
-#include "forms/uTrayIcon.h"
 
 int main(int argc, char* argv[]) {
+    // The key is in memory from the start: in the arguments of an executable named with it.
+    platform::KeepOutOfCrashDumps();
     TaskvaleApplication application(argc, argv);
-    if (application.HandedOverToRunningCopy())
-        return 0;
+    if (const auto status = application.HandOverToRunningCopy())
+        return *status;
     StartUpController program(application.Services());
     application.ForwardRequestsTo(program);
     program.FormCreate();

@@ -13,6 +13,13 @@
     </message>
 </context>
 <context>
+    <name>InstanceHandover</name>
+    <message>
+        <source>Taskvale-Zaza läuft bereits, antwortet aber nicht.</source>
+        <translation>Taskvale-Zaza is already running but does not respond.</translation>
+    </message>
+</context>
+<context>
     <name>NoticeText</name>
     <message>
         <source>Die Einstellungen in &quot;%1&quot; waren nicht lesbar. Die Datei ist als &quot;%2&quot; aufbewahrt; das Programm beginnt mit leeren Einstellungen.</source>

@@ -44,7 +44,9 @@ instance_scenarios() {
 
     wine64 "$program" </dev/null >"$runs/instance-third.log" 2>&1 &
     check "another start shows the settings page again" wait_for 30 has_window "$page"
-    key_in "$page" "${label[@]}" Escape
+    sleep 1
+    # No click first: the page that a second start shows has the keyboard.
+    xdotool key Escape
     check "Escape hides the settings page" wait_for 20 no_window "$page"
     sleep 1
     check "Escape leaves the program running" one_program

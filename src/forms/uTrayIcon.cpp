@@ -135,6 +135,7 @@ void TFormTrayIcon::setVisible(bool visible) {
     if (visible && !isVisible()) {
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+        RememberShown();
     }
     QMainWindow::setVisible(visible);
 }
@@ -144,10 +145,39 @@ void TFormTrayIcon::ShowPage() {
     show();
     raise();
     activateWindow();
+    // Not where the focus was when the page was left: typing and Escape go to the page.
+    ui->EAPI_Key->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TFormTrayIcon::RememberShown() {
+    const SettingsToSave now = Entered();
+    shown_.apiKey = now.apiKey;
+    shown_.interval = now.interval;
+    shown_.showEvery = now.showEvery;
+    shown_.autostart = now.autostart;
+    shown_.openEveryUpdate = now.openEveryUpdate;
+    shown_.checkSingle = now.checkSingle;
+    shown_.checkDouble = now.checkDouble;
+    shown_.singleText = ui->CheckSingle->currentText();
+    shown_.doubleText = ui->CheckDouble->currentText();
+}
+
+void TFormTrayIcon::LeaveUnsaved() {
+    ui->EAPI_Key->setText(QString::fromStdString(shown_.apiKey));
+    ui->TInterval->setValue(shown_.interval);
+    ui->CheckBox1->setChecked(shown_.showEvery);
+    ui->CheckBox2->setChecked(shown_.autostart);
+    ui->ChkNachrichten->setChecked(shown_.openEveryUpdate);
+    ui->CheckSingle->setCurrentIndex(shown_.checkSingle);
+    ui->CheckSingle->setEditText(shown_.singleText);
+    ui->CheckDouble->setCurrentIndex(shown_.checkDouble);
+    ui->CheckDouble->setEditText(shown_.doubleText);
+    hide();
 }
 
 void TFormTrayIcon::ShowApiKey(const std::string& key) {
     ui->EAPI_Key->setText(QString::fromStdString(key));
+    shown_.apiKey = key;
 }
 
 void TFormTrayIcon::ShowStoredSettings(const StoredSettings& stored) {
@@ -162,10 +192,15 @@ void TFormTrayIcon::ShowStoredSettings(const StoredSettings& stored) {
         ui->ChkNachrichten->setChecked(*stored.openEveryUpdate);
     ChooseStoredEntry(ui->CheckSingle, stored.checkSingle);
     ChooseStoredEntry(ui->CheckDouble, stored.checkDouble);
+    // The key shown is the one the program put there, not what may have been typed meanwhile.
+    const std::string key = shown_.apiKey;
+    RememberShown();
+    shown_.apiKey = key;
 }
 
 void TFormTrayIcon::CheckAutostart() {
     ui->CheckBox2->setChecked(true);
+    shown_.autostart = true;
 }
 
 void TFormTrayIcon::SetAutostart(bool checked) {
@@ -221,12 +256,12 @@ int TFormTrayIcon::DoubleClickEntry() const {
 // the program goes on in the tray. "Beenden" ends it.
 void TFormTrayIcon::closeEvent(QCloseEvent* event) {
     event->ignore();
-    hide();
+    LeaveUnsaved();
 }
 
 void TFormTrayIcon::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        hide();
+        LeaveUnsaved();
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -3,6 +3,7 @@
 #include "forms/ReleasedWhenHidden.h"
 
 #include <QMainWindow>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,11 +41,13 @@ public:
     void SetHideOnFirstShow();
     bool HidesOnFirstShow() const { return HideOnFirstShow; }
 
-    // Shows the page and brings it to the front.
+    // Shows the page and brings it to the front, the keyboard in the key field. The user asked
+    // for it (the tray icon, its menu, a second start), so the system lets it take the front.
     void ShowPage();
     // The tray icon's menu serves as the page's context menu.
     void UseContextMenu(QMenu* menu);
 
+    // What the program puts on the page; leaving the page unsaved returns to it.
     void ShowApiKey(const std::string& key);
     void ShowStoredSettings(const StoredSettings& stored);
     void CheckAutostart();
@@ -74,8 +77,27 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What the page showed when it was opened, or as the program last filled it since; the
+    // click boxes' texts too, which may be typed.
+    struct Shown {
+        std::string apiKey;
+        int interval = 1;
+        bool showEvery = false;
+        bool autostart = false;
+        bool openEveryUpdate = false;
+        int checkSingle = -1;
+        int checkDouble = -1;
+        QString singleText;
+        QString doubleText;
+    };
+
     void BuildMenuBar();
+    void RememberShown();
+    // Leaving the page unsaved (the system's close, Escape): it shows again what it showed when
+    // it was opened, so that nothing thrown away comes back or is saved by the next OK.
+    void LeaveUnsaved();
 
     std::unique_ptr<Ui::TFormTrayIcon> ui;
     bool HideOnFirstShow = false;
+    Shown shown_;
 };

@@ -22,10 +22,13 @@ namespace platform {
 // program to end; the registered message "TaskvaleZaza.ShowSettings" asks the tray program
 // to show its settings page. The installer relies on these names.
 //
-// Linux: the lock is an flock on "instance.lock", the channel the UNIX socket
-// "instance.socket", both in $XDG_RUNTIME_DIR/taskvale-zaza/ or, without a safe runtime
-// folder, /tmp/taskvale-zaza-<uid>/. Each request is one line, "show-settings" or "end";
-// peers of other users are ignored. An import run has no channel there.
+// Linux: the lock is an flock on "instance-<host>.lock" in ~/.local/state/taskvale-zaza/, the
+// same for every start with one home folder whatever the environment says of runtime folders;
+// the channel is the UNIX socket "instance-<host>.socket" beside it or, where that path is too
+// long for a socket, in a folder made afresh in the runtime folder or /tmp; the lock file holds
+// the socket's path. Each request is one line, "show-settings" or "end", which the program
+// answers with "ok" once it took it; peers of other users are ignored. An import run has no
+// channel there.
 class ProgramInstance : public QObject {
 public:
     enum class Role { TrayProgram, ImportRun };
@@ -77,8 +80,8 @@ private:
 std::unique_ptr<ProgramInstance> CreateProgramInstance();
 
 // The sending side: true when the running tray program of this user's session took the
-// request. A tray program that has just taken its lock is given a few seconds to open its
-// channel.
+// request, which its message loop acknowledges. False at once when none runs, and after a few
+// seconds when one runs but does not answer.
 bool AskRunningToShowSettings();
 bool AskRunningToEnd();
 

@@ -1,5 +1,7 @@
 #include "ApiSession.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 
 #ifndef TASKVALE_DEFAULT_SERVICE_URL
@@ -8,7 +10,27 @@
 
 namespace Projectapi {
 
+namespace {
+
+// The whole buffer, with what an earlier, longer key left beyond the present one.
+void Overwrite(std::string& secret) {
+    secret.resize(secret.capacity());
+    OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
+} // namespace
+
 ApiSession::ApiSession() : baseAddress_(ServiceBaseAddress()) {}
+
+ApiSession::~ApiSession() {
+    Overwrite(apiKey_);
+}
+
+void ApiSession::SetApiKey(std::string key) {
+    Overwrite(apiKey_);
+    apiKey_ = std::move(key);
+}
 
 bool ApiSession::KeyUsable(const std::string& key, KeyUse use) {
     switch (use) {

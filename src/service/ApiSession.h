@@ -30,8 +30,13 @@ public:
 
     const std::string& BaseAddress() const { return baseAddress_; }
 
+    // The key's bytes are overwritten when it is replaced and when the session ends.
+    ~ApiSession();
+    ApiSession(const ApiSession&) = default;
+    ApiSession& operator=(const ApiSession&) = default;
+
     const std::string& ApiKey() const { return apiKey_; }
-    void SetApiKey(std::string key) { apiKey_ = std::move(key); }
+    void SetApiKey(std::string key);
 
     bool KeyUsableFor(KeyUse use) const { return KeyUsable(apiKey_, use); }
     static bool KeyUsable(const std::string& key, KeyUse use);

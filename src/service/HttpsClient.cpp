@@ -2,6 +2,7 @@
 
 #include "AnswerReader.h"
 #include "ApiSession.h"
+#include "NameLookup.h"
 #include "ProxyResolver.h"
 #include "ProxySignIn.h"
 #include "ProxyTunnel.h"
@@ -157,16 +158,16 @@ private:
     }
 
     // Resolves and connects the TCP socket; `unresolvable` and `unreachable` make the failures.
+    // The name's lookup is part of connecting: it ends at the same deadline.
     template <typename Failure, typename OtherFailure>
     void Connect(const std::string& host, unsigned short port, Failure unresolvable,
                  OtherFailure unreachable) {
-        tcp::resolver resolver(io_);
-        error_code ec;
-        const auto endpoints = resolver.resolve(host, std::to_string(port), ec);
-        if (ec)
+        const auto endpoints = LookUpHost(host, port, *deadline_);
+        if (!endpoints)
             throw unresolvable();
+        error_code ec;
         Watch(std::nullopt);
-        asio::async_connect(stream_.lowest_layer(), endpoints,
+        asio::async_connect(stream_.lowest_layer(), *endpoints,
                             [&](error_code e, const tcp::endpoint&) { Done(ec, e); });
         Run();
         if (ec)

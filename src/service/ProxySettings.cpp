@@ -18,6 +18,9 @@ namespace {
 
 namespace ip = boost::asio::ip;
 
+// A host part longer than any host name is cut in messages.
+constexpr std::size_t kMaxShownHost = 255;
+
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
@@ -85,6 +88,23 @@ bool IsHostName(const std::string& host) {
     });
 }
 
+// RFC 3986: a letter, then letters, digits, "+", "-" and ".". What stands before "://" without
+// that form (say "alice:pw") is no scheme but the start of the credentials.
+bool IsSchemeName(const std::string& text) {
+    return !text.empty() && std::isalpha(static_cast<unsigned char>(text.front())) &&
+           std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+// The proxy schemes that tools know, which a message may name; any other "scheme" may be a
+// mistyped user name.
+bool IsNamedProxyScheme(const std::string& scheme) {
+    for (const char* known : {"https", "socks", "socks4", "socks4a", "socks5", "socks5h"})
+        if (scheme == known)
+            return true;
+    return false;
+}
+
 std::string NormalisedName(std::string name) {
     name = AsciiLower(std::move(name));
     while (!name.empty() && name.back() == '.')
@@ -143,25 +163,37 @@ std::string ProxyServer::HostAndPort() const {
 
 ProxyServer ParseProxyAddress(const std::string& given, const std::string& origin) {
     const std::string address = Trimmed(given);
-    const auto schemeEnd = address.find("://");
-    const std::string scheme =
-        schemeEnd == std::string::npos ? "http" : AsciiLower(address.substr(0, schemeEnd));
-    const std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-    const std::string authority =
-        address.substr(authorityStart, address.find_first_of("/?#", authorityStart) - authorityStart);
-    const auto at = authority.rfind('@');
-    const std::string hostPort = at == std::string::npos ? authority : authority.substr(at + 1);
-    // Named in messages without its credentials.
-    const std::string shown = (schemeEnd == std::string::npos ? "" : scheme + "://") + hostPort;
+    std::string scheme = "http";
+    bool schemeWritten = false;
+    std::size_t authorityStart = 0;
+    if (const auto schemeEnd = address.find("://");
+        schemeEnd != std::string::npos && IsSchemeName(address.substr(0, schemeEnd))) {
+        scheme = AsciiLower(address.substr(0, schemeEnd));
+        schemeWritten = true;
+        authorityStart = schemeEnd + 3;
+    }
+    // The credentials end at the last "@", as curl and browsers read them: a password may hold
+    // "/", "?", "#" or "://" unencoded, and none of it may pass for the host.
+    const std::string rest = address.substr(authorityStart);
+    const auto at = rest.rfind('@');
+    const std::string hostPart = at == std::string::npos ? rest : rest.substr(at + 1);
+    const std::string hostPort = hostPart.substr(0, hostPart.find_first_of("/?#"));
+    // Named in messages by the host part alone: nothing before the "@" is ever shown.
+    const std::string shownHost = Printable(hostPort, kMaxShownHost);
 
     if (scheme != "http") {
+        if (!IsNamedProxyScheme(scheme))
+            throw ServiceError(FailureKind::EProxyError, "Proxy \"" + shownHost + "\" (from " + origin +
+                                                             ") is not supported: only http:// proxies are");
         const bool socks = scheme.rfind("socks", 0) == 0;
-        throw ServiceError(FailureKind::EProxyError, std::string(socks ? "SOCKS proxy" : "Proxy") + " \"" + shown +
-                                              "\" (from " + origin +
-                                              ") is not supported: only http:// proxies are");
+        throw ServiceError(FailureKind::EProxyError, std::string(socks ? "SOCKS proxy" : "Proxy") + " \"" +
+                                                         scheme + "://" + shownHost + "\" (from " + origin +
+                                                         ") is not supported: only http:// proxies are");
     }
     const auto invalid = [&] {
-        return ServiceError(FailureKind::EProxyError, "Invalid proxy address \"" + shown + "\" (from " + origin + ")");
+        return ServiceError(FailureKind::EProxyError, "Invalid proxy address \"" +
+                                                          (schemeWritten ? scheme + "://" : "") + shownHost +
+                                                          "\" (from " + origin + ")");
     };
     ProxyServer proxy;
     proxy.origin = origin;
@@ -178,7 +210,7 @@ ProxyServer ParseProxyAddress(const std::string& given, const std::string& origi
         proxy.port = *number;
     }
     if (at != std::string::npos) {
-        const std::string userInfo = authority.substr(0, at);
+        const std::string userInfo = rest.substr(0, at);
         const auto colon = userInfo.find(':');
         proxy.user = PercentDecoded(userInfo.substr(0, colon));
         const auto password = colon == std::string::npos ? std::optional<std::string>("")

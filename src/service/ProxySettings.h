@@ -32,9 +32,10 @@ constexpr const char* kPolicyProxyOrigin = "the IT department's policy";
 constexpr const char* kPresetProxyOrigin = "the IT department's preset";
 
 // A proxy's address as the environment or the system writes it: "[http://][user[:password]@]
-// host[:port][/]", where host may be "[IPv6]" and the port defaults to 80. Credentials are
-// percent-decoded. Any other scheme (https://, socks5://, ...) or a malformed address fails with
-// kind "EProxyError", naming the address without its credentials and `origin`.
+// host[:port][/]", where host may be "[IPv6]" and the port defaults to 80. The credentials reach
+// up to the last "@" and are percent-decoded. Any other scheme (https://, socks5://, ...) or a
+// malformed address fails with kind "EProxyError", naming `origin` and the host part alone:
+// nothing that stands before the "@" is ever in the message.
 ProxyServer ParseProxyAddress(const std::string& address, const std::string& origin);
 
 // Whether a no_proxy list exempts `host:port`: entries separated by commas or blanks; "*" exempts

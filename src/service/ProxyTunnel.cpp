@@ -2,6 +2,9 @@
 
 #include "AsciiText.h"
 
+#include <ostream> // status.hpp uses std::ostream without including it
+
+#include <boost/beast/http/status.hpp>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -12,15 +15,28 @@ namespace Projectapi::ProxyTunnel {
 
 namespace {
 
-constexpr std::size_t kMaxShownStatusLine = 160;
 constexpr std::size_t kMaxShownReason = 200;
 
 std::string Named(const ProxyServer& proxy) {
     return "Proxy " + proxy.HostAndPort() + " (from " + proxy.origin + ")";
 }
 
+// A proxy's status as a message shows it: the code, and its reason only when that is the
+// standard phrase for the code. Whatever else a proxy wrote there (a name, a password, a
+// made-up line) stays out of the report.
 std::string Said(const Answer& answer) {
-    return ": \"" + Printable(answer.statusLine, kMaxShownStatusLine) + "\"";
+    namespace http = boost::beast::http;
+    std::string shown = ": " + std::to_string(answer.status);
+    const auto space = answer.statusLine.find(' ');
+    const std::string reason = space == std::string::npos || answer.statusLine.size() <= space + 5
+                                   ? ""
+                                   : answer.statusLine.substr(space + 5);
+    if (http::int_to_status(static_cast<unsigned>(answer.status)) == http::status::unknown || reason.empty())
+        return shown;
+    const std::string_view standard = http::obsolete_reason(static_cast<http::status>(answer.status));
+    if (AsciiLower(reason) == AsciiLower(std::string(standard)))
+        shown += " " + std::string(standard);
+    return shown;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -159,7 +175,7 @@ void CheckAnswer(const Answer& answer, const ProxyServer& proxy, const std::stri
     if (answer.status >= 200 && answer.status < 300)
         return;
     if (answer.status == 0)
-        throw ServiceError(FailureKind::EProxyError, Named(proxy) + " gave no valid answer to CONNECT" + Said(answer));
+        throw ServiceError(FailureKind::EProxyError, Named(proxy) + " gave no valid answer to CONNECT");
     throw ServiceError(FailureKind::EProxyError, Named(proxy) + " refused the connection to " + target + Said(answer),
                        answer.status);
 }

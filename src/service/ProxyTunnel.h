@@ -52,7 +52,9 @@ std::size_t HeadEnd(std::string_view received);
 
 // A 2xx status opens the tunnel; anything else, or a head that is not HTTP, is a ServiceError of
 // kind "EProxyError" whose message names the proxy (host:port and where it was named) and its
-// status line, and whose status() is the proxy's status (0 for no valid status line).
+// status code, with the code's standard reason phrase when the proxy sent that one, nothing else
+// the proxy wrote; its status() is the proxy's status (0 for no valid status line). The other
+// failures below show the status the same way.
 void CheckAnswer(const Answer& answer, const ProxyServer& proxy, const std::string& target);
 
 // The proxy answered 407 and the program has nothing to sign in with: no user name and

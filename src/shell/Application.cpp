@@ -7,11 +7,14 @@
 #include "platform/DiagnosticsFolder.h"
 #include "platform/ManagedSettingsSource.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/ProcessPrivacy.h"
 #include "platform/ProgramInstance.h"
 #include "platform/RelocatedCopyStart.h"
+#include "service/Projectapi.h"
 
 #include "platform/Utf8Path.h"
 #include "shell/DiagnosticsLogFile.h"
+#include "shell/InstanceHandover.h"
 #include "shell/StartUpController.h"
 #include "shell/UiLanguage.h"
 #include "taskvale-version.h"
@@ -20,7 +23,6 @@
 #include <QIcon>
 #include <QLocale>
 #include <QWidget>
-#include <chrono>
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     : QApplication(argc, argv), protection_(platform::CreateUserDataProtection()),
@@ -28,6 +30,14 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
       autostart_(platform::CreateUserAutostart()), launcher_(platform::CreateProcessLauncher()),
       commandLine_(platform::ProgramArguments(argc, argv)), managedSettings_(platform::OpenManagedSettings()),
       log_(std::make_unique<DiagnosticsLogFile>(platform::Utf8Path(platform::DiagnosticsFolder()))) {
+    // Native separators: the path is stored, compared with the autostart value and handed to
+    // the shell as Windows writes paths. Read from the system, not from the arguments, which
+    // are overwritten below.
+    executablePath_ = QDir::toNativeSeparators(applicationFilePath()).toStdString();
+    if (const auto key = Projectapi::ApiKeyFromFileName(executablePath_))
+        platform::HideFromCommandLine(argc, argv, *key);
+    else
+        platform::ExcludeFromErrorReports(executablePath_);
     setApplicationName("Taskvale-Zaza");
     // No display name: Qt would append it to every window caption (" — Taskvale-Zaza"), and the
     // captions are the program's own; message boxes fall back to the application name.
@@ -53,9 +63,7 @@ ShellServices TaskvaleApplication::Services() {
     services.launcher = launcher_.get();
     services.managedSettings = managedSettings_.get();
     services.log = log_.get();
-    // Native separators: the path is stored, compared with the autostart value and handed to
-    // the shell as Windows writes paths.
-    services.executablePath = QDir::toNativeSeparators(applicationFilePath()).toStdString();
+    services.executablePath = executablePath_;
     services.commandLine = commandLine_;
     // The path names the API key: it goes no further than this process, not to the
     // browser or any other program started from here.
@@ -64,23 +72,9 @@ ShellServices TaskvaleApplication::Services() {
     return services;
 }
 
-namespace {
-// The relocated copy starts while the process that started it is still ending.
-constexpr std::chrono::seconds kWaitForReplacedCopy{30};
-} // namespace
-
-bool TaskvaleApplication::HandedOverToRunningCopy() {
-    using Lock = platform::ProgramInstance::Lock;
+std::optional<int> TaskvaleApplication::HandOverToRunningCopy() {
     instance_ = platform::CreateProgramInstance();
-    if (commandLine_.HasOption("tevraxml"))
-        return false;
-    const auto wait = commandLine_.HasOption("i") ? std::chrono::milliseconds(kWaitForReplacedCopy)
-                                                  : std::chrono::milliseconds(0);
-    if (instance_->TakeLock(wait) != Lock::HeldByAnother)
-        return false; // taken, or to be had by no one: this process is the tray program
-    // A copy that is just ending may not answer; the lock is then free for this one.
-    return platform::AskRunningToShowSettings() ||
-           instance_->TakeLock(std::chrono::milliseconds(0)) == Lock::HeldByAnother;
+    return ::HandOverToRunningCopy(*instance_, commandLine_, desktop_);
 }
 
 void TaskvaleApplication::ForwardRequestsTo(StartUpController& program) {

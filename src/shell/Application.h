@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTranslator>
 #include <memory>
+#include <optional>
+#include <string>
 
 class DiagnosticsLogFile;
 class StartUpController;
@@ -26,10 +28,9 @@ public:
     ~TaskvaleApplication() override;
 
     ShellServices Services();
-    // One tray program per user session: true when another one runs and has taken this start's
-    // request to show its settings page, so that this process ends. A run with "tevraxml"
-    // always runs beside it; the relocated copy (option "i") waits for the one it replaces.
-    bool HandedOverToRunningCopy();
+    // One tray program per user session (shell/InstanceHandover.h): the exit status when this
+    // process is to end, having handed over to the running one or said that it does not answer.
+    std::optional<int> HandOverToRunningCopy();
     // From now on a second start and the installer reach the program: to show its settings
     // page, or to end as "Beenden" does.
     void ForwardRequestsTo(StartUpController& program);
@@ -49,4 +50,5 @@ private:
     platform::CommandLine commandLine_;
     std::unique_ptr<platform::ManagedSettingsSource> managedSettings_;
     std::unique_ptr<DiagnosticsLogFile> log_;
+    std::string executablePath_;
 };

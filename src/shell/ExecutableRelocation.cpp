@@ -1,24 +1,17 @@
 #include "shell/ExecutableRelocation.h"
 
+#include "platform/IdenticalCopy.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/RelocatedCopyStart.h"
 #include "platform/Utf8Path.h"
+#include "service/Projectapi.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace relocation {
 
-namespace {
-
 using platform::Utf8Path;
-
-bool IsExistingFile(const std::string& path) {
-    std::error_code ignored;
-    return !path.empty() && std::filesystem::is_regular_file(Utf8Path(path), ignored);
-}
-
-} // namespace
 
 bool MoveToKeyFreeName(const std::string& runningPath, const std::string& targetPath,
                        platform::ProcessLauncher& launcher) {
@@ -35,11 +28,10 @@ bool MoveToKeyFreeName(const std::string& runningPath, const std::string& target
     return false;
 }
 
-void DeleteLeftover(const std::string& path) {
-    if (!IsExistingFile(path))
+void DeleteLeftover(const std::string& path, const std::string& runningPath) {
+    if (path.empty() || !Projectapi::ApiKeyFromFileName(path))
         return;
-    std::error_code ignored;
-    std::filesystem::remove(Utf8Path(path), ignored);
+    platform::DeleteIdenticalCopy(path, runningPath);
 }
 
 } // namespace relocation

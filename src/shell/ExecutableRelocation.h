@@ -17,8 +17,10 @@ namespace relocation {
 bool MoveToKeyFreeName(const std::string& runningPath, const std::string& targetPath,
                        platform::ProcessLauncher& launcher);
 
-// Deletes the file left behind by a relocation. A missing file or a folder is passed
-// over, and a failed deletion is not reported: the file merely stays.
-void DeleteLeftover(const std::string& path);
+// Deletes the file left behind by a relocation: only a copy of the running program at
+// `runningPath` under a name that carries a key, the form the relocation leaves. Whatever else
+// the option or the environment names (another file, a link, a folder, the program itself)
+// stays, and so does a file that cannot be deleted; nothing is reported.
+void DeleteLeftover(const std::string& path, const std::string& runningPath);
 
 } // namespace relocation

@@ -82,7 +82,7 @@ void NotificationPoll::Timer1Timer(PollTrigger trigger) {
             if (!GetNotifications(trigger))
                 return;
         } else {
-            SetProblem(tr("API-Key fehlt"));
+            SetProblem(tr("API-Key fehlt"), true);
             desktop_.ShowMessage(tr("Bitte den API Key Eingeben").toStdString());
             emit KeyMissing();
         }
@@ -127,6 +127,9 @@ bool NotificationPoll::GetNotifications(PollTrigger trigger) {
 
 void NotificationPoll::KeySaved(const std::string& key) {
     savedKeyToCheck_ = key;
+    // The tooltip asked for a key, and now there is one: the next poll says how it went.
+    if (keyMissing_ && Projectapi::ApiSession::KeyUsable(key, Projectapi::ApiSession::KeyUse::Polling))
+        SetProblem({});
 }
 
 void NotificationPoll::AnnounceRefusedKey(const std::string& key, int status) {
@@ -169,7 +172,8 @@ void NotificationPoll::BalloonClicked() {
         Timer1Timer(PollTrigger::User);
 }
 
-void NotificationPoll::SetProblem(const QString& problem) {
+void NotificationPoll::SetProblem(const QString& problem, bool keyMissing) {
+    keyMissing_ = keyMissing;
     if (problem == problem_)
         return;
     problem_ = problem;

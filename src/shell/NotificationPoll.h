@@ -66,7 +66,7 @@ public:
     void BalloonClicked();
 
     // A save stored this key: when the service refuses it at its first poll, a balloon says so,
-    // once for each key.
+    // once for each key. A usable key ends "API-Key fehlt" at once.
     void KeySaved(const std::string& key);
 
     // Why the last poll brought nothing, in a few words; empty while all is well.
@@ -84,7 +84,7 @@ signals:
     void ProblemChanged();
 
 private:
-    void SetProblem(const QString& problem);
+    void SetProblem(const QString& problem, bool keyMissing = false);
     void AnnounceRefusedKey(const std::string& key, int status);
     void AnnounceSignIn(const std::optional<Projectapi::Failure>& failure,
                         const std::optional<Projectapi::ProxyRoute>& route, PollTrigger trigger);
@@ -94,6 +94,7 @@ private:
     std::function<void(const Balloon&)> showBalloon_;
     bool listReady_ = false;
     QString problem_;
+    bool keyMissing_ = false; // the problem is that no usable key is set
     // The key a save stored and no poll has used yet; and the last key whose refusal was said.
     std::string savedKeyToCheck_;
     std::string refusalAnnouncedFor_;

@@ -293,7 +293,7 @@ void StartUpController::TimerDeleteTimer() {
     if (!services_.commandLine.HasOption("i"))
         return;
     const std::string path = services_.commandLine.GetOptionValue("i");
-    relocation::DeleteLeftover(path.empty() ? services_.replacedExecutable : path);
+    relocation::DeleteLeftover(path.empty() ? services_.replacedExecutable : path, services_.executablePath);
 }
 
 void StartUpController::ImportRun() {

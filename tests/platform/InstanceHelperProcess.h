@@ -45,7 +45,7 @@ public:
     }
     // The exit status; -1 when it crashed, was killed or did not end in time.
     int AwaitExit() {
-        if (!process_.waitForFinished(kHungTestMs))
+        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kHungTestMs))
             return -1;
         Collect();
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
@@ -55,6 +55,7 @@ public:
         process_.kill();
         process_.waitForFinished(kHungTestMs);
     }
+    bool Running() const { return process_.state() != QProcess::NotRunning; }
     bool Saw(const std::string& line) const {
         return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
     }
@@ -79,6 +80,16 @@ private:
 // Runs the helper to its end; its exit status, -1 when it did not end normally.
 inline int RunInstanceHelper(const QStringList& arguments) {
     InstanceHelperProcess helper(arguments);
+    return helper.AwaitExit();
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done);
+
+// The same while this process's message loop runs: for a helper whose request this process
+// takes, which it answers from its message loop.
+inline int RunInstanceHelperAnswered(const QStringList& arguments) {
+    InstanceHelperProcess helper(arguments);
+    ProcessEventsUntil([&] { return !helper.Running(); });
     return helper.AwaitExit();
 }
 

@@ -35,7 +35,7 @@ TEST_F(ProgramInstanceContract, LockIsExclusiveAndFreedWhenItsHolderIsKilled) {
     ASSERT_EQ(instance->TakeLock(0ms), Lock::Taken) << instance->Failure();
     // What the killed holder left of its channel is no obstacle.
     ASSERT_TRUE(instance->ListenForRequests(Role::TrayProgram)) << instance->Failure();
-    EXPECT_EQ(RunInstanceHelper({"send", "show-settings"}), 0);
+    EXPECT_EQ(RunInstanceHelperAnswered({"send", "show-settings"}), 0);
     EXPECT_TRUE(ProcessEventsUntil([this] { return shown == 1; }));
 }
 
@@ -52,14 +52,16 @@ TEST_F(ProgramInstanceContract, WaitTakesTheLockOnceTheHolderHasEnded) {
 TEST_F(ProgramInstanceContract, SecondStartHandsOverAndRequestsReachTheTrayProgram) {
     ASSERT_EQ(instance->TakeLock(0ms), Lock::Taken) << instance->Failure();
 
-    // Sent while this program still starts up: kept until it listens.
+    // Sent while this program still starts up: taken as its message loop runs (start-up's
+    // steps run it), and kept until it listens.
     InstanceHelperProcess second({"start"});
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !second.Running(); }));
     EXPECT_EQ(second.AwaitExit(), 0);
     EXPECT_TRUE(second.Saw("handed-over"));
     ASSERT_TRUE(instance->ListenForRequests(Role::TrayProgram)) << instance->Failure();
     EXPECT_TRUE(ProcessEventsUntil([this] { return shown == 1; }));
 
-    EXPECT_EQ(RunInstanceHelper({"send", "end"}), 0);
+    EXPECT_EQ(RunInstanceHelperAnswered({"send", "end"}), 0);
     EXPECT_TRUE(ProcessEventsUntil([this] { return ended == 1; }));
     EXPECT_EQ(shown, 1);
 }

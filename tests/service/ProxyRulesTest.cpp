@@ -115,6 +115,69 @@ TEST(ProxyRulesTest, UnusableProxyAddressesFailByNameWithoutCredentials) {
     }
 }
 
+// A password may hold "/", "?", "#", "://" and "@" unencoded: the credentials reach up to the
+// last "@", and whatever cannot be read is named by its host part alone.
+TEST(ProxyRulesTest, CredentialsReachUpToTheLastAtAndNeverIntoAMessage) {
+    struct Readable {
+        const char* address;
+        const char* hostAndPort;
+        const char* user;
+        const char* password;
+    };
+    const Readable readable[] = {
+        {"http://alice:s3cr/et@127.0.0.1:3128", "127.0.0.1:3128", "alice", "s3cr/et"},
+        {"http://alice:pw#s3cret@127.0.0.1:3128", "127.0.0.1:3128", "alice", "pw#s3cret"},
+        {"http://alice:pw://s3cret@127.0.0.1:3128", "127.0.0.1:3128", "alice", "pw://s3cret"},
+        {"http://alice:pw?s3cret@127.0.0.1:3128/", "127.0.0.1:3128", "alice", "pw?s3cret"},
+        {"alice:pw://s3cret@127.0.0.1:3128", "127.0.0.1:3128", "alice", "pw://s3cret"},
+        {"http://al/ice@proxy.corp", "proxy.corp:80", "al/ice", ""},
+    };
+    for (const Readable& c : readable) {
+        SCOPED_TRACE(c.address);
+        const std::optional<ProxyServer> proxy = ProxyFromVariables(
+            [&](const char* name) { return std::string(name) == "https_proxy" ? c.address : ""; },
+            "harbolt.example", 443);
+        ASSERT_TRUE(proxy);
+        EXPECT_EQ(proxy->HostAndPort(), c.hostAndPort);
+        EXPECT_EQ(proxy->user, std::optional<std::string>(c.user));
+        EXPECT_EQ(proxy->password, c.password);
+    }
+
+    struct Unreadable {
+        const char* address;
+        const char* message;
+    };
+    const Unreadable unreadable[] = {
+        {"socks5://alice:pw?s3cret@127.0.0.1:1080",
+         "SOCKS proxy \"socks5://127.0.0.1:1080\" (from https_proxy) is not supported: only http:// proxies "
+         "are"},
+        {"https://alice:s3cr/et@proxy.corp",
+         "Proxy \"https://proxy.corp\" (from https_proxy) is not supported: only http:// proxies are"},
+        {"alice://s3cret@proxy.corp:3128",
+         "Proxy \"proxy.corp:3128\" (from https_proxy) is not supported: only http:// proxies are"},
+        {"http://alice:s3cr/et@127.0.0.1:99999",
+         "Invalid proxy address \"http://127.0.0.1:99999\" (from https_proxy)"},
+        {"http://alice:s3%ZZcr/et@127.0.0.1:3128",
+         "Invalid proxy address \"http://127.0.0.1:3128\" (from https_proxy)"},
+        {"http://alice:s3cr#et@", "Invalid proxy address \"http://\" (from https_proxy)"},
+        {"alice:pw://s3cret@pro\nxy:3128", "Invalid proxy address \"pro?xy:3128\" (from https_proxy)"},
+    };
+    for (const Unreadable& c : unreadable) {
+        SCOPED_TRACE(c.address);
+        try {
+            ProxyFromVariables(
+                [&](const char* name) { return std::string(name) == "https_proxy" ? c.address : ""; },
+                "harbolt.example", 443);
+            ADD_FAILURE() << "accepted";
+        } catch (const ServiceError& failure) {
+            EXPECT_EQ(failure.kind(), Projectapi::FailureKind::EProxyError);
+            EXPECT_EQ(failure.message(), c.message);
+            for (const char* secret : {"alice", "s3cr", "pw"})
+                EXPECT_EQ(failure.message().find(secret), std::string::npos) << secret;
+        }
+    }
+}
+
 TEST(ProxyRulesTest, EnvironmentVariablesCountInTheToolsOrder) {
     using Variables = std::map<std::string, std::string>;
     struct Case {
@@ -243,25 +306,34 @@ TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
     };
     const Case cases[] = {
         {"forbidden", without, "HTTP/1.1 403 Forbidden\r\nContent-Length: 3\r\n\r\n", 403,
-         proxy + " refused the connection to harbolt.example:443: \"HTTP/1.1 403 Forbidden\""},
+         proxy + " refused the connection to harbolt.example:443: 403 Forbidden"},
         {"login wanted", without,
          "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n", 407,
          proxy + " asks for a user name and password: give them in the proxy's address "
-                 "(http://user:password@host:port): \"HTTP/1.1 407 Proxy Authentication Required\""},
+                 "(http://user:password@host:port): 407 Proxy Authentication Required"},
         {"login refused", withLogin,
          "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Basic realm=\"x\", NTLM\r\n\r\n", 407,
-         proxy + " refused the user name and password given in the proxy's address: \"HTTP/1.1 407 Denied\""},
+         proxy + " refused the user name and password given in the proxy's address: 407"},
         {"Windows sign-in without a logon", without,
          "HTTP/1.1 407 Denied\r\nproxy-authenticate: Negotiate\r\nProxy-Authenticate: NTLM\r\n\r\n", 407,
          proxy + " asks for a Windows sign-in (Negotiate or NTLM), for which the user has no usable logon or "
                  "Kerberos ticket ("},
         {"unknown scheme", without, "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Digest realm=\"x\"\r\n\r\n", 407,
          proxy + " asks for a sign-in that the program does not offer (digest): it must let the program "
-                 "through, or accept Negotiate, NTLM or Basic: \"HTTP/1.1 407 Denied\""},
-        {"not HTTP", without, "SSH-2.0-OpenSSH\r\n\r\n", 0,
-         proxy + " gave no valid answer to CONNECT: \"SSH-2.0-OpenSSH\""},
+                 "through, or accept Negotiate, NTLM or Basic: 407"},
+        {"not HTTP", without, "SSH-2.0-OpenSSH\r\n\r\n", 0, proxy + " gave no valid answer to CONNECT"},
         {"control characters", without, "HTTP/1.1 502 Bad\x1B[31m\r\n\r\n", 502,
-         proxy + " refused the connection to harbolt.example:443: \"HTTP/1.1 502 Bad?[31m\""},
+         proxy + " refused the connection to harbolt.example:443: 502"},
+        {"words in place of the reason", without, "HTTP/1.1 407 bob:Geheim99\r\n\r\n", 407,
+         proxy + " asks for a user name and password: give them in the proxy's address "
+                 "(http://user:password@host:port): 407"},
+        {"words in place of the version", without, "HTTP/bob:Geheim99 403 Forbidden\r\n\r\n", 403,
+         proxy + " refused the connection to harbolt.example:443: 403 Forbidden"},
+        {"standard phrase in other letters", without, "HTTP/1.0 403 forbidden\r\n\r\n", 403,
+         proxy + " refused the connection to harbolt.example:443: 403 Forbidden"},
+        {"standard phrase of another code", without, "HTTP/1.1 403 Bad Gateway\r\n\r\n", 403,
+         proxy + " refused the connection to harbolt.example:443: 403"},
+        {"no HTTP at all", without, "bob:Geheim99\r\n\r\n", 0, proxy + " gave no valid answer to CONNECT"},
     };
     // No ticket and no NTLM user file: the user has no logon that serves.
     setenv("KRB5CCNAME", "FILE:/nonexistent/taskvale-ccache", 1);
@@ -284,6 +356,7 @@ TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
             else
                 EXPECT_EQ(failure.message(), c.message);
             EXPECT_EQ(failure.status(), c.status);
+            EXPECT_EQ(failure.message().find("Geheim"), std::string::npos);
         }
     }
     unsetenv("KRB5CCNAME");

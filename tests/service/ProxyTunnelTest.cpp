@@ -164,11 +164,10 @@ TEST_F(ServiceTest, ProxyThatRefusesFailsWithItsAnswer) {
     const std::vector<Case> cases = {
         {"no login given", basic.Address(), server.BaseAddress(), 407,
          named(basic) + " asks for a user name and password: give them in the proxy's address "
-                        "(http://user:password@host:port): \"HTTP/1.1 407 Proxy Authentication Required\""},
+                        "(http://user:password@host:port): 407 Proxy Authentication Required"},
         {"wrong password", WithUser(basic, "j%C3%BCrgen.maier:wrong-secret"), server.BaseAddress(), 407,
-         named(basic) +
-             " refused the user name and password given in the proxy's address: \"HTTP/1.1 407 Proxy "
-             "Authentication Required\""},
+         named(basic) + " refused the user name and password given in the proxy's address: 407 Proxy "
+                        "Authentication Required"},
         // The address's user name and password go to NTLM when the proxy wants no Basic; squid's
         // fake helper answers with a challenge that NTLM rightly refuses.
         {"Windows sign-in with a malformed challenge", WithUser(windows, kUserInAddress), server.BaseAddress(), 407,
@@ -176,7 +175,7 @@ TEST_F(ServiceTest, ProxyThatRefusesFailsWithItsAnswer) {
         // CONNECT is allowed to the test server's port only.
         {"tunnel refused", WithUser(basic, kUserInAddress), elsewhere.BaseAddress(), 403,
          named(basic) + " refused the connection to localhost:" + std::to_string(elsewhere.Port()) +
-             ": \"HTTP/1.1 403 Forbidden\""},
+             ": 403 Forbidden"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

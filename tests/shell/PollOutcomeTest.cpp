@@ -86,6 +86,23 @@ TEST_F(Poll, TheTooltipSaysHowTheLastPollWent) {
     }
 }
 
+// The first save of a usable key ends "API-Key fehlt" at once, not at the next poll.
+TEST_F(Poll, SavingAUsableKeyClearsTheMissingKeyFromTheTooltip) {
+    auto program = StartRecording();
+    const auto save = [&](const std::string& key) {
+        program->OpenMenu();
+        KeyField(*program)->setText(QString::fromStdString(key));
+        On<QPushButton>(*program, "ButtonOK")->click();
+        return program->Tray().TrayIconHarbolt->toolTip().toStdString();
+    };
+    EXPECT_EQ(save("abc"), "Taskvale-Zaza");
+    program->Poll().Timer1Timer();
+    EXPECT_EQ(program->Tray().TrayIconHarbolt->toolTip().toStdString(), "Taskvale-Zaza \u2013 API-Key fehlt");
+    EXPECT_EQ(save("abcde"), "Taskvale-Zaza \u2013 API-Key fehlt") << "still no usable key";
+    EXPECT_EQ(save(kKey), "Taskvale-Zaza");
+    EXPECT_TRUE(server.Requests().empty()) << "no poll in between";
+}
+
 // Behind a company's proxy that wants a login the user has not given, the tooltip says so in
 // words an IT department can act on.
 TEST_F(Poll, TheTooltipSaysWhenTheProxyWantsALogin) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -156,9 +157,24 @@ TEST_F(KeyInFileName, KeyThatCannotBeStoredIsReportedAndTheProgramStaysWhereItIs
     EXPECT_TRUE(program->KeyFromFileName()) << "the next save tries again";
 }
 
+// The key from the file name is what the page showed: cleared and thrown away, it comes back,
+// and the next OK stores it and moves the program.
+TEST_F(KeyInFileName, KeyFromTheNameComesBackWhenThePageIsLeftUnsaved) {
+    auto program = Start();
+    KeyField(*program)->clear();
+    program->FormTrayIcon().close();
+    program->OpenMenu();
+    EXPECT_EQ(KeyField(*program)->text().toStdString(), kKey);
+    On<QPushButton>(*program, "ButtonOK")->click();
+    EXPECT_EQ(program->Session().ApiKey(), kKey);
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].program, keyFreePath);
+}
+
 struct LeftoverCase {
     const char* name;
-    std::function<std::string(const fs::path& folder)> arrange; // gives the value of "-i", if any
+    // Arranges the files and gives the value of "-i", if any.
+    std::function<std::string(const fs::path& leftover, const std::string& program)> arrange;
     bool leftoverGone;
     bool handedOver = false; // the value comes outside the command line, "-i" without one
 };
@@ -167,12 +183,22 @@ void PrintTo(const LeftoverCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Every file and link below `folder`.
+std::set<fs::path> Entries(const fs::path& folder) {
+    std::set<fs::path> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.insert(entry.path());
+    return entries;
+}
+
 class LeftoverCleanUp : public ShellFixture, public testing::WithParamInterface<LeftoverCase> {};
 
-TEST_P(LeftoverCleanUp, OneTickDeletesTheOldFileOrPassesOver) {
+// Only a copy of the program under a name that carries a key goes, the form a relocation leaves;
+// whatever else "-i" or the environment names stays, and nothing else is touched.
+TEST_P(LeftoverCleanUp, OneTickDeletesTheOldCopyOrPassesOver) {
     const fs::path leftover = home / "Programme" / (kPrefix + kKey + ".exe");
     arguments = {"-i"};
-    if (const std::string value = GetParam().arrange(leftover); GetParam().handedOver)
+    if (const std::string value = GetParam().arrange(leftover, executablePath); GetParam().handedOver)
         replacedExecutable = value;
     else if (!value.empty())
         arguments.push_back(value);
@@ -180,39 +206,77 @@ TEST_P(LeftoverCleanUp, OneTickDeletesTheOldFileOrPassesOver) {
     EXPECT_TRUE(program->TimerDelete->Enabled());
     EXPECT_EQ(program->TimerDelete->Interval(), 20000);
     EXPECT_EQ(desktop.pauses.size(), 8u) << "\"Setup Running\" adds one step";
+    std::set<fs::path> before = Entries(home.Path());
 
     program->TimerDeleteTimer();
     EXPECT_FALSE(program->TimerDelete->Enabled());
-    EXPECT_EQ(fs::exists(leftover), !GetParam().leftoverGone);
-    EXPECT_TRUE(fs::exists(executablePath));
+    std::error_code ignored;
+    EXPECT_EQ(fs::symlink_status(leftover, ignored).type() != fs::file_type::not_found,
+              !GetParam().leftoverGone);
+    before.erase(leftover);
+    std::set<fs::path> after = Entries(home.Path());
+    after.erase(leftover);
+    EXPECT_EQ(after, before) << "nothing else is deleted";
     EXPECT_TRUE(desktop.errorReports.empty());
     EXPECT_TRUE(desktop.messages.empty());
 }
 
+const auto kCopy = [](const fs::path& leftover, const std::string& program) {
+    fs::copy_file(program, leftover);
+    return leftover.string();
+};
+
 INSTANTIATE_TEST_SUITE_P(
     , LeftoverCleanUp,
-    testing::Values(LeftoverCase{"ExistingFile",
-                                 [](const fs::path& p) {
-                                     WriteFile(p, "old program");
-                                     return p.string();
+    testing::Values(LeftoverCase{"CopyOfTheProgram", kCopy, true},
+                    LeftoverCase{"CopyHandedOverOutsideTheCommandLine", kCopy, true, true},
+                    LeftoverCase{"OtherContents",
+                                 [](const fs::path& leftover, const std::string&) {
+                                     WriteFile(leftover, "the user's own file");
+                                     return leftover.string();
+                                 },
+                                 false},
+                    LeftoverCase{"OtherContentsHandedOverOutsideTheCommandLine",
+                                 [](const fs::path& leftover, const std::string&) {
+                                     WriteFile(leftover, "the user's own file");
+                                     return leftover.string();
+                                 },
+                                 false, true},
+                    LeftoverCase{"NameWithoutKey",
+                                 [](const fs::path& leftover, const std::string& program) {
+                                     const fs::path copy = leftover.parent_path() / (kPrefix + ".exe");
+                                     fs::copy_file(program, copy);
+                                     return copy.string();
                                  },
                                  true},
-                    LeftoverCase{"HandedOverOutsideTheCommandLine",
-                                 [](const fs::path& p) {
-                                     WriteFile(p, "old program");
-                                     return p.string();
+                    LeftoverCase{"SymbolicLinkToACopy",
+                                 [](const fs::path& leftover, const std::string& program) {
+                                     const fs::path target =
+                                         leftover.parent_path().parent_path() / "Elsewhere" / "copy";
+                                     fs::create_directories(target.parent_path());
+                                     fs::copy_file(program, target);
+                                     fs::create_symlink(target, leftover);
+                                     return leftover.string();
                                  },
-                                 true, true},
-                    LeftoverCase{"MissingFile", [](const fs::path& p) { return p.string(); }, true},
+                                 false},
+                    LeftoverCase{"TheProgramItselfUnderAnotherName",
+                                 [](const fs::path& leftover, const std::string& program) {
+                                     fs::create_hard_link(program, leftover);
+                                     return leftover.string();
+                                 },
+                                 false},
+                    LeftoverCase{
+                        "MissingFile",
+                        [](const fs::path& leftover, const std::string&) { return leftover.string(); }, true},
                     LeftoverCase{"Folder",
-                                 [](const fs::path& p) {
-                                     fs::create_directories(p);
-                                     return p.string();
+                                 [](const fs::path& leftover, const std::string&) {
+                                     fs::create_directories(leftover);
+                                     return leftover.string();
                                  },
                                  false},
                     LeftoverCase{"NoPath",
-                                 [](const fs::path& p) {
-                                     WriteFile(p, "old program");
+                                 [](const fs::path& leftover, const std::string& program) {
+                                     fs::copy_file(program, leftover);
                                      return std::string();
                                  },
                                  false}),

@@ -14,7 +14,12 @@ std::optional<pid_t> ProcessRunning(const std::filesystem::path& executable) {
             continue;
         std::error_code unreadable;
         const auto target = std::filesystem::read_symlink(entry->path() / "exe", unreadable);
-        if (!unreadable && target == executable)
+        // The program keeps others out of its /proc entries but its command line, whose first
+        // argument is the path it was started by.
+        const bool found = unreadable
+                               ? CommandLineOf(static_cast<pid_t>(std::stoi(name))).c_str() == executable
+                               : target == executable;
+        if (found)
             return static_cast<pid_t>(std::stoi(name));
     }
     return std::nullopt;

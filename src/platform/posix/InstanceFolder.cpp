@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace platform::posix {
 
@@ -21,8 +21,22 @@ std::string OctalMode(mode_t mode) {
     return text;
 }
 
-// Empty when `folder` is a real folder (no symbolic link) of this user that no one else
-// may enter; otherwise why not. errno is ENOENT after a missing folder.
+// A host name as a file name's part: the letters a host name may hold, nothing else.
+std::string HostPart() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !*name)
+        return "localhost";
+    std::string part;
+    for (const char* c = name; *c && part.size() < 64; ++c) {
+        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                           *c == '-' || *c == '.' || *c == '_';
+        part += plain ? *c : '_';
+    }
+    return part;
+}
+
+} // namespace
+
 std::string WhyUnsafe(const fs::path& folder) {
     struct stat info {};
     if (lstat(folder.c_str(), &info) != 0)
@@ -39,7 +53,12 @@ std::string WhyUnsafe(const fs::path& folder) {
     return {};
 }
 
-InstanceFolderChoice Checked(const fs::path& folder, bool create) {
+InstanceFolderChoice ChooseInstanceFolder(const fs::path& home, bool create) {
+    if (!home.is_absolute())
+        return {{}, "no home folder (HOME is \"" + home.string() + "\")"};
+    const fs::path folder = home / ".local" / "state" / "taskvale-zaza";
+    if (create && !CreateFolders(folder.parent_path(), 0700))
+        return {{}, FailureText(folder.parent_path(), errno)};
     // mkdir never follows a symbolic link at the name, and never touches what is there.
     if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {{}, FailureText(folder, errno)};
@@ -48,17 +67,16 @@ InstanceFolderChoice Checked(const fs::path& folder, bool create) {
     return {folder, {}};
 }
 
-} // namespace
-
-InstanceFolderChoice ChooseInstanceFolder(const char* runtimeFolder, const fs::path& fallbackBase,
-                                          bool create) {
-    if (runtimeFolder && *runtimeFolder == '/' && WhyUnsafe(runtimeFolder).empty())
-        return Checked(fs::path(runtimeFolder) / "taskvale-zaza", create);
-    return Checked(fallbackBase / ("taskvale-zaza-" + std::to_string(getuid())), create);
+InstanceFolderChoice InstanceFolder(bool create) {
+    return ChooseInstanceFolder(HomeFolder(), create);
 }
 
-InstanceFolderChoice InstanceFolder(bool create) {
-    return ChooseInstanceFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", create);
+std::string InstanceLockName() {
+    return "instance-" + HostPart() + ".lock";
+}
+
+std::string InstanceSocketName() {
+    return "instance-" + HostPart() + ".socket";
 }
 
 } // namespace platform::posix

@@ -2,6 +2,7 @@
 
 #include "platform/posix/PosixFiles.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 namespace platform::posix {
 
@@ -21,7 +21,6 @@ constexpr int kBacklog = 8;
 constexpr int kAcceptsPerEvent = 16;
 // After a failure to accept (out of descriptors) the notifier would fire on and on.
 constexpr std::chrono::milliseconds kAcceptPause{1000};
-constexpr std::chrono::milliseconds kSendRetry{50};
 
 bool AddressOf(const fs::path& path, sockaddr_un& address) {
     address = {};
@@ -31,6 +30,11 @@ bool AddressOf(const fs::path& path, sockaddr_un& address) {
         return false;
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     return true;
+}
+
+// Tells the sender that its request was taken; one that gave up waiting is no concern here.
+void Acknowledge(int fd) {
+    [[maybe_unused]] const ssize_t sent = send(fd, kTakenLine.data(), kTakenLine.size(), MSG_NOSIGNAL);
 }
 
 bool PeerIsThisUser(int fd) {
@@ -80,8 +84,12 @@ private:
         line_.append(buffer, static_cast<std::size_t>(got));
         if (const std::size_t end = line_.find('\n'); end != std::string::npos) {
             const std::string line = line_.substr(0, end + 1);
+            const int fd = fd_;
+            fd_ = -1; // kept open until the request is taken and answered
             Finish();
-            owner_.Answer(line);
+            if (owner_.Answer(line))
+                Acknowledge(fd);
+            close(fd);
         } else if (line_.size() >= kMaxLine) {
             Finish();
         }
@@ -89,11 +97,13 @@ private:
 
     // Deleted later: this may run from the notifier's own signal.
     void Finish() {
-        if (fd_ < 0)
+        if (finished_)
             return;
+        finished_ = true;
         notifier_.setEnabled(false);
         deadline_.stop();
-        close(fd_);
+        if (fd_ >= 0)
+            close(fd_);
         fd_ = -1;
         --owner_.peers_;
         deleteLater();
@@ -104,6 +114,7 @@ private:
     QSocketNotifier notifier_;
     QTimer deadline_;
     std::string line_;
+    bool finished_ = false;
 };
 
 std::unique_ptr<InstanceSocket> InstanceSocket::Listen(const fs::path& path,
@@ -173,31 +184,50 @@ void InstanceSocket::AcceptPeers() {
     }
 }
 
-void InstanceSocket::Answer(std::string_view line) {
-    for (const InstanceRequest request : {InstanceRequest::ShowSettings, InstanceRequest::End})
-        if (line == RequestLine(request))
+bool InstanceSocket::Answer(std::string_view line) {
+    for (const InstanceRequest request : {InstanceRequest::ShowSettings, InstanceRequest::End}) {
+        if (line == RequestLine(request)) {
             onRequest_(request);
+            return true;
+        }
+    }
+    return false;
 }
 
-bool SendInstanceRequest(const fs::path& path, InstanceRequest request, std::chrono::milliseconds startTime) {
+Handover SendInstanceRequest(const fs::path& path, InstanceRequest request,
+                             std::chrono::steady_clock::time_point deadline) {
     sockaddr_un address;
     if (!AddressOf(path, address))
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + startTime;
+        return Handover::NotThere;
+    const FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const std::string_view line = RequestLine(request);
+    // Refused (nothing listens, or a file took the socket's place), a full queue, or a peer of
+    // another user: not the program.
+    if (!fd.IsOpen() || connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !PeerIsThisUser(fd.Get()) ||
+        send(fd.Get(), line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+        return Handover::NotThere;
+    std::string answer;
     for (;;) {
-        const FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (!fd.IsOpen())
-            return false;
-        if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            const std::string_view line = RequestLine(request);
-            return PeerIsThisUser(fd.Get()) && send(fd.Get(), line.data(), line.size(), MSG_NOSIGNAL) ==
-                                                   static_cast<ssize_t>(line.size());
-        }
-        // No socket yet, the one a crashed holder left, or a full queue.
-        const bool mayComeUp = errno == ENOENT || errno == ECONNREFUSED || errno == EAGAIN;
-        if (!mayComeUp || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(kSendRetry);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{fd.Get(), POLLIN, 0};
+        const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return Handover::NoAnswer;
+        char buffer[8];
+        const ssize_t got = recv(fd.Get(), buffer, sizeof buffer, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        // Closed unanswered: the program dropped the connection, as it does with more peers
+        // than it takes at once.
+        if (got <= 0)
+            return Handover::NotThere;
+        answer.append(buffer, static_cast<std::size_t>(got));
+        if (answer.size() >= kTakenLine.size())
+            return answer.starts_with(kTakenLine) ? Handover::Taken : Handover::NotThere;
     }
 }
 

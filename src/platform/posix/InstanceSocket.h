@@ -14,9 +14,11 @@
 
 namespace platform::posix {
 
-// The requests that reach the tray program through its socket, one line each.
+// The requests that reach the tray program through its socket, one line each. The program
+// answers a request it took with the line "ok", once its message loop has read it.
 enum class InstanceRequest { ShowSettings, End };
 std::string_view RequestLine(InstanceRequest request);
+inline constexpr std::string_view kTakenLine = "ok\n";
 
 // The tray program's listening socket. Peers are read on the GUI thread through socket
 // notifiers, never blocking it: a peer of another user is dropped at once, and a peer gets
@@ -41,7 +43,8 @@ private:
 
     InstanceSocket(int fd, std::filesystem::path path, std::function<void(InstanceRequest)> onRequest);
     void AcceptPeers();
-    void Answer(std::string_view line);
+    // Whether `line` is a request; reports it.
+    bool Answer(std::string_view line);
 
     int fd_;
     std::filesystem::path path_;
@@ -53,9 +56,13 @@ private:
     int peers_ = 0;
 };
 
-// Sends one request to the socket at `path`, trying again for up to `startTime` while no
-// one listens there yet. True when a listener of this user took it.
-bool SendInstanceRequest(const std::filesystem::path& path, InstanceRequest request,
-                         std::chrono::milliseconds startTime);
+// One try to hand a request to the listener of this user at `path`.
+enum class Handover {
+    Taken,    // it answered that it took the request
+    NotThere, // no listener of this user took the connection, or it dropped it unanswered
+    NoAnswer, // it took the request but did not answer by the deadline
+};
+Handover SendInstanceRequest(const std::filesystem::path& path, InstanceRequest request,
+                             std::chrono::steady_clock::time_point deadline);
 
 } // namespace platform::posix

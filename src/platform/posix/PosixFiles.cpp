@@ -22,8 +22,6 @@ namespace platform::posix {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 fs::path HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
@@ -34,6 +32,8 @@ fs::path HomeFolder() {
         return found->pw_dir;
     return {};
 }
+
+namespace {
 
 // The XDG rules: an unset, empty or relative variable falls back to the home default.
 fs::path BaseFolder(const char* variable, const char* homeDefault) {

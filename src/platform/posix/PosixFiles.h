@@ -30,6 +30,9 @@ private:
     int fd_;
 };
 
+// $HOME, or the user's entry in the password database when it is unset or empty.
+std::filesystem::path HomeFolder();
+
 // The XDG base folders; empty when neither the variable nor a home folder is known.
 std::filesystem::path ConfigHome();
 std::filesystem::path DataHome();

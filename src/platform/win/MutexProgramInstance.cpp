@@ -20,8 +20,12 @@ constexpr wchar_t kImportRunTitle[] = L"Taskvale-Zaza Import";
 constexpr wchar_t kShowSettingsMessage[] = L"TaskvaleZaza.ShowSettings";
 
 constexpr DWORD kRetryMs = 50;
-// How long a sender gives a tray program that holds the lock to make its window.
-constexpr DWORD kWindowStartMs = 3000;
+// How long a sender waits for the tray program to take its request: a program that has just
+// taken its lock makes its window within moments, and one whose message loop runs answers at
+// once.
+constexpr DWORD kHandoverMs = 10000;
+// The window procedure's answer to a request it took.
+constexpr LRESULT kTaken = 1;
 
 std::string ErrorText(const char* what, DWORD error) {
     wchar_t* text = nullptr;
@@ -134,7 +138,7 @@ private:
         }
         if (instance && message == ShowSettingsMessage() && instance->role_ == Role::TrayProgram) {
             instance->Received(Request::ShowSettings);
-            return 0;
+            return kTaken;
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -180,8 +184,10 @@ private:
     Role role_ = Role::TrayProgram;
 };
 
-// Only while the tray program's lock exists is its window worth waiting for.
-bool PostToTrayProgram(UINT message) {
+// Only while the tray program's lock exists is its window worth waiting for. Sent, not posted:
+// the answer comes from the program's message loop, so a program that does not answer is told
+// from one that took the request.
+bool SendToTrayProgram(UINT message, LRESULT taken) {
     std::wstring name;
     std::string failure;
     if (!MutexName(name, failure))
@@ -191,15 +197,19 @@ bool PostToTrayProgram(UINT message) {
         return false;
     CloseHandle(mutex);
     for (const DWORD started = GetTickCount();; Sleep(kRetryMs)) {
+        const DWORD passed = GetTickCount() - started;
         if (const HWND window = FindWindowW(kWindowClass, kTrayProgramTitle)) {
             // This process was started by the user just now, so it may hand the foreground
             // on to the settings page.
             DWORD process = 0;
             if (GetWindowThreadProcessId(window, &process))
                 AllowSetForegroundWindow(process);
-            return PostMessageW(window, message, 0, 0) != 0;
+            DWORD_PTR result = 0;
+            return SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT,
+                                       passed < kHandoverMs ? kHandoverMs - passed : 1, &result) != 0 &&
+                   static_cast<LRESULT>(result) == taken;
         }
-        if (GetTickCount() - started >= kWindowStartMs)
+        if (passed >= kHandoverMs)
             return false;
     }
 }
@@ -211,11 +221,12 @@ std::unique_ptr<ProgramInstance> CreateProgramInstance() {
 }
 
 bool AskRunningToShowSettings() {
-    return PostToTrayProgram(ShowSettingsMessage());
+    return SendToTrayProgram(ShowSettingsMessage(), kTaken);
 }
 
 bool AskRunningToEnd() {
-    return PostToTrayProgram(WM_CLOSE);
+    // WM_CLOSE is answered with 0, as the system expects of a window that handles it.
+    return SendToTrayProgram(WM_CLOSE, 0);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/TestUserProfile.h"
 #include "platform/posix/FileMode.h"
 #include "platform/posix/InstanceFolder.h"
+#include "platform/posix/InstanceSocket.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -44,8 +45,14 @@ protected:
         ASSERT_TRUE(instance->ListenForRequests(ProgramInstance::Role::TrayProgram)) << instance->Failure();
     }
 
-    fs::path Folder() const { return fs::path(getenv("XDG_RUNTIME_DIR")) / "taskvale-zaza"; }
-    fs::path Socket() const { return Folder() / platform::posix::kInstanceSocketFile; }
+    fs::path Folder() const { return fs::path(getenv("HOME")) / ".local" / "state" / "taskvale-zaza"; }
+    fs::path Socket() const { return Folder() / platform::posix::InstanceSocketName(); }
+
+    // A second start of the program, run to its end while this one's message loop runs.
+    static InstanceHelperProcess& SecondStart(InstanceHelperProcess& second) {
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !second.Running(); }));
+        return second;
+    }
 
     TestUserProfile profile;
     std::unique_ptr<ProgramInstance> instance = platform::CreateProgramInstance();
@@ -61,7 +68,7 @@ TEST_F(SocketProgramInstance, PeerOfAnotherUserIsIgnored) {
     ASSERT_EQ(chmod(Folder().c_str(), 0711), 0);
     ASSERT_EQ(chmod(Socket().c_str(), 0666), 0);
     const uid_t nobody = NobodyUid();
-    const sockaddr_un address = AddressOf(platform::posix::kInstanceSocketFile);
+    const sockaddr_un address = AddressOf(platform::posix::InstanceSocketName());
     const std::string folder = Folder().string();
 
     const pid_t child = fork();
@@ -88,7 +95,7 @@ TEST_F(SocketProgramInstance, PeerOfAnotherUserIsIgnored) {
     ASSERT_EQ(chmod(Folder().c_str(), 0700), 0);
 
     // The other user's request was dealt with first, so it would have been reported first.
-    ASSERT_TRUE(platform::AskRunningToShowSettings());
+    ASSERT_EQ(RunInstanceHelperAnswered({"send", "show-settings"}), 0);
     EXPECT_TRUE(ProcessEventsUntil([this] { return shown == 1; }));
     EXPECT_EQ(ended, 0);
 }
@@ -114,90 +121,142 @@ TEST_F(SocketProgramInstance, MisbehavingPeersAreDroppedAndTheChannelGoesOn) {
     for (const int fd : peers)
         close(fd);
 
-    ASSERT_TRUE(platform::AskRunningToShowSettings());
+    ASSERT_EQ(RunInstanceHelperAnswered({"send", "show-settings"}), 0);
     EXPECT_TRUE(ProcessEventsUntil([this] { return shown == 1; }));
     EXPECT_EQ(ended, 0);
 }
 
-TEST(InstanceFolder, PrivateFolderIsMadeAndUnsafeOnesAreRefused) {
+// Every start with one home folder finds the one lock, whatever it is told of runtime folders.
+TEST_F(SocketProgramInstance, StartsWithAndWithoutARuntimeFolderFindTheSameProgram) {
+    const std::string runtime = getenv("XDG_RUNTIME_DIR");
+    const fs::path otherRuntime = profile.Folder() / "other-run";
+    ASSERT_EQ(mkdir(otherRuntime.c_str(), 0700), 0);
+    const std::vector<std::function<void()>> environments = {
+        [] { unsetenv("XDG_RUNTIME_DIR"); },
+        [&] { setenv("XDG_RUNTIME_DIR", otherRuntime.c_str(), 1); },
+    };
+    for (const auto& environment : environments) {
+        environment();
+        InstanceHelperProcess second({"start"});
+        EXPECT_EQ(SecondStart(second).AwaitExit(), 0);
+        EXPECT_TRUE(second.Saw("handed-over"));
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_TRUE(ProcessEventsUntil([this] { return shown == 2; }));
+}
+
+// Connections that send nothing hold the program's places for a while; a second start waits
+// for its turn and hands over only once the program took the request.
+TEST_F(SocketProgramInstance, SecondStartGetsThroughAFloodAndTheProgramShowsItsPage) {
+    std::vector<int> flood;
+    for (int i = 0; i < 3 * platform::posix::InstanceSocket::kMaxPeers; ++i) {
+        const sockaddr_un address = AddressOf(Socket());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        flood.push_back(fd);
+    }
+    InstanceHelperProcess second({"start"});
+    EXPECT_EQ(SecondStart(second).AwaitExit(), 0);
+    EXPECT_TRUE(second.Saw("handed-over"));
+    EXPECT_TRUE(ProcessEventsUntil([this] { return shown == 1; }));
+    for (const int fd : flood)
+        close(fd);
+}
+
+// A file in the socket's place: the running program cannot be reached, and the second start
+// says so instead of ending unseen.
+TEST_F(SocketProgramInstance, SecondStartSaysSoWhenTheProgramCannotBeReached) {
+    WriteTestFile(Folder() / "in-the-way", "x");
+    ASSERT_EQ(rename((Folder() / "in-the-way").c_str(), Socket().c_str()), 0);
+    InstanceHelperProcess second({"start"});
+    EXPECT_EQ(SecondStart(second).AwaitExit(), 3);
+    EXPECT_TRUE(second.Saw("not-answered"));
+    EXPECT_EQ(shown, 0);
+}
+
+// A home folder too deep for a socket's path: the channel goes to a folder of its own, and a
+// second start finds it through the lock.
+TEST(SocketProgramInstanceDeepHome, SecondStartFindsTheChannelElsewhere) {
+    const TestUserProfile profile;
+    const fs::path home = profile.Folder() / std::string(60, 'h') / std::string(60, 'o');
+    fs::create_directories(home);
+    SetTestEnvironmentVariable("HOME", home.string());
+    auto instance = platform::CreateProgramInstance();
+    int shown = 0;
+    instance->OnShowSettings = [&] { ++shown; };
+    ASSERT_EQ(instance->TakeLock(0ms), ProgramInstance::Lock::Taken) << instance->Failure();
+    ASSERT_TRUE(instance->ListenForRequests(ProgramInstance::Role::TrayProgram)) << instance->Failure();
+
+    InstanceHelperProcess second({"start"});
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !second.Running(); }));
+    EXPECT_EQ(second.AwaitExit(), 0);
+    EXPECT_TRUE(second.Saw("handed-over"));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return shown == 1; }));
+    instance.reset();
+    EXPECT_FALSE(platform::AskRunningToShowSettings()) << "the channel went with the program";
+}
+
+TEST(InstanceFolder, PrivateFolderInTheHomeIsMadeAndUnsafeOnesAreRefused) {
     const TestUserProfile profile;
     const bool root = getuid() == 0;
+    const fs::path state = fs::path(".local") / "state" / "taskvale-zaza";
     struct Case {
         const char* name;
-        // Prepares the runtime folder and the fallback folder; the runtime folder given.
-        std::function<const char*(const fs::path& runtime, const fs::path& fallback)> prepare;
-        enum { Runtime, Fallback, Refused } outcome;
-    };
-    const auto privateRuntime = [](const fs::path& runtime, const fs::path&) {
-        mkdir(runtime.c_str(), 0700);
-        return runtime.c_str();
-    };
-    const auto runtimeOthersMayEnter = [](const fs::path& runtime, const fs::path&) {
-        mkdir(runtime.c_str(), 0700);
-        chmod(runtime.c_str(), 0755);
-        return runtime.c_str();
-    };
-    const auto unset = [](const fs::path&, const fs::path&) -> const char* { return nullptr; };
-    const auto relative = [](const fs::path&, const fs::path&) { return "run"; };
-    const auto then = [](auto first, auto second) {
-        return [=](const fs::path& runtime, const fs::path& fallback) {
-            second(fallback);
-            return first(runtime, fallback);
-        };
-    };
-    const auto symlinkToPrivateFolder = [](const fs::path& fallback) {
-        const fs::path target = fallback.parent_path() / "elsewhere";
-        mkdir(target.c_str(), 0700);
-        ASSERT_EQ(symlink(target.c_str(), fallback.c_str()), 0);
-    };
-    const auto file = [](const fs::path& fallback) { WriteTestFile(fallback, "x"); };
-    const auto othersMayEnter = [](const fs::path& fallback) {
-        mkdir(fallback.c_str(), 0700);
-        chmod(fallback.c_str(), 0711);
-    };
-    const auto anotherUsers = [](const fs::path& fallback) {
-        mkdir(fallback.c_str(), 0700);
-        ASSERT_EQ(chown(fallback.c_str(), NobodyUid(), static_cast<gid_t>(-1)), 0);
+        std::function<void(const fs::path& folder)> prepare;
+        bool taken;
     };
     const std::vector<Case> cases = {
-        {"private runtime folder", privateRuntime, Case::Runtime},
-        {"no runtime folder", unset, Case::Fallback},
-        {"relative runtime folder", relative, Case::Fallback},
-        {"runtime folder others may enter", runtimeOthersMayEnter, Case::Fallback},
-        {"fallback is a symbolic link", then(unset, symlinkToPrivateFolder), Case::Refused},
-        {"fallback is a file", then(unset, file), Case::Refused},
-        {"others may enter the fallback", then(unset, othersMayEnter), Case::Refused},
-        {"fallback of another user", then(unset, anotherUsers), Case::Refused},
+        {"a fresh home", [](const fs::path&) {}, true},
+        {"made before",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             chmod(folder.c_str(), 0700);
+         },
+         true},
+        {"a symbolic link",
+         [](const fs::path& folder) {
+             const fs::path target = folder.parent_path() / "elsewhere";
+             fs::create_directories(target);
+             chmod(target.c_str(), 0700);
+             ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0);
+         },
+         false},
+        {"a file", [](const fs::path& folder) { WriteTestFile(folder, "x"); }, false},
+        {"others may enter",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             chmod(folder.c_str(), 0711);
+         },
+         false},
+        {"another user's",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             chmod(folder.c_str(), 0700);
+             ASSERT_EQ(chown(folder.c_str(), NobodyUid(), static_cast<gid_t>(-1)), 0);
+         },
+         false},
     };
     int tried = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!root && std::string(c.name) == "fallback of another user")
+        if (!root && std::string(c.name) == "another user's")
             continue; // only root can give a folder to another user
-        const fs::path base = profile.Folder() / std::to_string(tried++);
-        fs::create_directories(base);
-        const fs::path runtime = base / "run";
-        const fs::path fallback = base / ("taskvale-zaza-" + std::to_string(getuid()));
+        const fs::path home = profile.Folder() / ("home-" + std::to_string(tried++));
+        fs::create_directories(home / state.parent_path());
+        c.prepare(home / state);
 
         const platform::posix::InstanceFolderChoice choice =
-            platform::posix::ChooseInstanceFolder(c.prepare(runtime, fallback), base, true);
+            platform::posix::ChooseInstanceFolder(home, true);
 
-        switch (c.outcome) {
-        case Case::Runtime:
-            EXPECT_EQ(choice.folder, runtime / "taskvale-zaza");
-            break;
-        case Case::Fallback:
-            EXPECT_EQ(choice.folder, fallback);
-            break;
-        case Case::Refused:
-            EXPECT_TRUE(choice.folder.empty());
-            EXPECT_NE(choice.failure.find(fallback.string()), std::string::npos) << choice.failure;
-            break;
-        }
-        if (!choice.folder.empty()) {
+        if (c.taken) {
+            EXPECT_EQ(choice.folder, home / state);
             EXPECT_EQ(ModeOf(choice.folder), 0700u);
+        } else {
+            EXPECT_TRUE(choice.folder.empty());
+            EXPECT_NE(choice.failure.find((home / state).string()), std::string::npos) << choice.failure;
         }
     }
+    EXPECT_TRUE(platform::posix::ChooseInstanceFolder("relative/home", true).folder.empty());
 }
 
 } // namespace

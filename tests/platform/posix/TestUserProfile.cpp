@@ -9,6 +9,13 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The home folder of the test run, given back when the profile goes.
+std::string g_realHome;
+
+} // namespace
+
 TestUserProfile::TestUserProfile() {
     std::string pattern = (fs::temp_directory_path() / "taskvale-platform-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
@@ -20,6 +27,13 @@ TestUserProfile::TestUserProfile() {
     if (mkdir(runtime.c_str(), 0700) != 0)
         throw std::runtime_error("mkdir failed");
     SetTestEnvironmentVariable("XDG_RUNTIME_DIR", runtime.string());
+    // The tray program's lock and channel are the home folder's.
+    const fs::path home = folder_ / "home";
+    if (mkdir(home.c_str(), 0700) != 0)
+        throw std::runtime_error("mkdir failed");
+    const char* realHome = std::getenv("HOME");
+    g_realHome = realHome ? realHome : "";
+    SetTestEnvironmentVariable("HOME", home.string());
 }
 
 TestUserProfile::~TestUserProfile() {
@@ -29,6 +43,10 @@ TestUserProfile::~TestUserProfile() {
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_RUNTIME_DIR");
+    if (g_realHome.empty())
+        unsetenv("HOME");
+    else
+        SetTestEnvironmentVariable("HOME", g_realHome);
 }
 
 void SetTestEnvironmentVariable(const std::string& name, const std::string& value) {

@@ -324,7 +324,7 @@ TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
         {"not HTTP", without, "SSH-2.0-OpenSSH\r\n\r\n", 0, proxy + " gave no valid answer to CONNECT"},
         {"control characters", without, "HTTP/1.1 502 Bad\x1B[31m\r\n\r\n", 502,
          proxy + " refused the connection to harbolt.example:443: 502"},
-        {"words in place of the reason", without, "HTTP/1.1 407 bob:Geheim99\r\n\r\n", 407,
+        {"words in place of the reason", without, "HTTP/1.1 407 bob:Geheim99\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n", 407,
          proxy + " asks for a user name and password: give them in the proxy's address "
                  "(http://user:password@host:port): 407"},
         {"words in place of the version", without, "HTTP/bob:Geheim99 403 Forbidden\r\n\r\n", 403,

@@ -1,8 +1,7 @@
 #include "KerberosRealm.h"
 
+#include "LoopbackPort.h"
 #include "TempFolder.h"
-
-#include <boost/asio/ip/tcp.hpp>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -22,25 +21,9 @@ extern char** environ;
 
 namespace {
 
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
 constexpr const char* kMasterPassword = "taskvale-kdc-master";
-
-unsigned short FreePort() {
-    asio::io_context io;
-    tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return probe.local_endpoint().port();
-}
-
-bool Accepts(unsigned short port) {
-    asio::io_context io;
-    tcp::socket socket(io);
-    boost::system::error_code ec;
-    socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-    return !ec;
-}
 
 // Squid's helpers work as the user "proxy", who must read the keytabs.
 void HandToSquidsUser(const std::string& path) {
@@ -100,7 +83,7 @@ KerberosRealm::KerberosRealm() {
     folder_ = pattern;
     // Squid's helpers, working as another user, read the configuration and their keytab here.
     chmod(folder_.c_str(), 0711);
-    port_ = FreePort();
+    port_ = testsupport::FreeLoopbackPort();
     cache_ = "FILE:" + folder_ + "/ccache";
     const std::string realm = kRealm;
     WriteFile(folder_ + "/krb5.conf",
@@ -128,7 +111,7 @@ KerberosRealm::KerberosRealm() {
         throw std::runtime_error("KerberosRealm: kdb5_util create failed:\n" + ReadFile(log));
     kdc_ = Spawn({"/usr/sbin/krb5kdc", "-n"}, -1, folder_ + "/krb5kdc.out");
     const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    while (!Accepts(port_)) {
+    while (!testsupport::LoopbackAccepts(port_)) {
         int status = 0;
         if (kdc_ <= 0 || waitpid(kdc_, &status, WNOHANG) == kdc_ || std::chrono::steady_clock::now() > giveUp) {
             kdc_ = -1;

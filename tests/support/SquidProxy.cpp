@@ -1,8 +1,7 @@
 #include "SquidProxy.h"
 
+#include "LoopbackPort.h"
 #include "TempFolder.h"
-
-#include <boost/asio/ip/tcp.hpp>
 
 #include <crypt.h>
 #include <fcntl.h>
@@ -24,25 +23,9 @@ extern char** environ;
 
 namespace {
 
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
 constexpr const char* kSquid = "/usr/sbin/squid";
-
-unsigned short FreePort() {
-    asio::io_context io;
-    tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return probe.local_endpoint().port();
-}
-
-bool Accepts(unsigned short port) {
-    asio::io_context io;
-    tcp::socket socket(io);
-    boost::system::error_code ec;
-    socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-    return !ec;
-}
 
 // Squid drops root for the user "proxy", who must then read the password file and write the
 // logs and the pid file in the folder.
@@ -121,7 +104,7 @@ void SquidProxy::MakeFolder() {
 void SquidProxy::Launch(unsigned short servicePort, Login login, const std::string& authParams) {
     // A port that was free a moment ago may be taken by the time squid binds it.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const unsigned short port = FreePort();
+        const unsigned short port = testsupport::FreeLoopbackPort();
         if (Start(port, Config(folder_, port, servicePort, login, authParams))) {
             port_ = port;
             return;
@@ -169,7 +152,7 @@ bool SquidProxy::Start(unsigned short port, const std::string& config) {
             pid_ = -1;
             return false;
         }
-        if (Accepts(port))
+        if (testsupport::LoopbackAccepts(port))
             return true;
         std::this_thread::sleep_for(50ms);
     }

@@ -22,6 +22,9 @@
 ; Over an installed copy, one page says which version replaces which and that a running
 ; program will be ended, before anything happens; "Abbrechen" there leaves everything as it
 ; was. /S shows no page.
+;
+; The pages speak German, or English where the user's Windows speaks English, as the program
+; does; German is the default for every other language.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
@@ -70,6 +73,7 @@ Var IsUpdate
 Var TrayProgramRan
 Var SwapFailed
 Var InstalledVersion
+Var FailedFile
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -83,6 +87,33 @@ Page custom UpdatePageShow
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_LANGUAGE "English"
+
+; The installer's own texts; the pages' other texts are NSIS's own in each language.
+LangString ENDING ${LANG_GERMAN} "Beende laufendes ${PRODUCT} ($1)"
+LangString ENDING ${LANG_ENGLISH} "Ending the running ${PRODUCT} ($1)"
+LangString TERMINATING ${LANG_GERMAN} "${PRODUCT} antwortet nicht und wird beendet"
+LangString TERMINATING ${LANG_ENGLISH} "${PRODUCT} does not answer and is terminated"
+LangString ENDING_FAILED ${LANG_GERMAN} "${PRODUCT} läuft noch und ließ sich nicht beenden. Bitte beenden Sie ${PRODUCT} (im Menü seines Symbols im Infobereich: $\"Beenden$\") und starten Sie den Vorgang erneut."
+LangString ENDING_FAILED ${LANG_ENGLISH} "${PRODUCT} is still running and could not be ended. Please quit ${PRODUCT} (in the menu of its icon in the notification area: $\"Exit$\") and start again."
+LangString UPDATE_TITLE ${LANG_GERMAN} "${PRODUCT} aktualisieren"
+LangString UPDATE_TITLE ${LANG_ENGLISH} "Update ${PRODUCT}"
+LangString UPDATE_SUBTITLE ${LANG_GERMAN} "Eine installierte Version wird ersetzt."
+LangString UPDATE_SUBTITLE ${LANG_ENGLISH} "An installed version is replaced."
+LangString UPDATE_REPLACES ${LANG_GERMAN} "${PRODUCT} ${VERSION} ersetzt die installierte Version $InstalledVersion in $\"$INSTDIR$\"."
+LangString UPDATE_REPLACES ${LANG_ENGLISH} "${PRODUCT} ${VERSION} replaces the installed version $InstalledVersion in $\"$INSTDIR$\"."
+LangString UPDATE_RESTARTS ${LANG_GERMAN} "${PRODUCT} läuft gerade; es wird dafür beendet und danach wieder gestartet."
+LangString UPDATE_RESTARTS ${LANG_ENGLISH} "${PRODUCT} is running; it is ended for the update and started again afterwards."
+LangString UPDATE_ENDS ${LANG_GERMAN} "${PRODUCT} läuft gerade und wird dafür beendet."
+LangString UPDATE_ENDS ${LANG_ENGLISH} "${PRODUCT} is running and is ended for the update."
+LangString UPDATE_GO_ON ${LANG_GERMAN} "Klicken Sie auf $\"Installieren$\", um fortzufahren, oder auf $\"Abbrechen$\", um nichts zu ändern."
+LangString UPDATE_GO_ON ${LANG_ENGLISH} "Click $\"Install$\" to go on, or $\"Cancel$\" to change nothing."
+LangString UPDATE_BUTTON ${LANG_GERMAN} "Installieren"
+LangString UPDATE_BUTTON ${LANG_ENGLISH} "Install"
+LangString WRITE_FAILED ${LANG_GERMAN} "Die Datei $\"$FailedFile$\" konnte nicht geschrieben werden (sie wird verwendet, oder der Ordner ist schreibgeschützt). Die Installation wurde abgebrochen; das bisher installierte ${PRODUCT} bleibt unverändert."
+LangString WRITE_FAILED ${LANG_ENGLISH} "The file $\"$FailedFile$\" could not be written (it is in use, or the folder is read-only). The installation was cancelled; the ${PRODUCT} installed so far stays as it was."
+LangString REMOVE_FAILED ${LANG_GERMAN} "Die Datei $\"$INSTDIR\${PROGRAM}$\" konnte nicht entfernt werden (sie wird verwendet). Die Deinstallation wurde abgebrochen; bitte versuchen Sie es erneut."
+LangString REMOVE_FAILED ${LANG_ENGLISH} "The file $\"$INSTDIR\${PROGRAM}$\" could not be removed (it is in use). The uninstallation was cancelled; please try again."
 
 ; Shows a message (also in the log of the progress page) and ends with exit status 2,
 ; touching nothing more.
@@ -120,7 +151,7 @@ Function ${un}EndRunningProgram
         ${If} $1 S== "${TRAY_TITLE}"
             StrCpy $TrayProgramRan 1
         ${EndIf}
-        DetailPrint "Beende laufendes ${PRODUCT} ($1)"
+        DetailPrint "$(ENDING)"
         ; The process is opened before the request, so that its id cannot pass to another.
         System::Call 'user32::GetWindowThreadProcessId(p r0, *i 0 r2) i'
         System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE_AND_TERMINATE}, i 0, i r2) p .r3'
@@ -128,7 +159,7 @@ Function ${un}EndRunningProgram
         ${If} $3 P<> 0
             System::Call 'kernel32::WaitForSingleObject(p r3, i ${END_MS}) i .r4'
             ${If} $4 <> 0
-                DetailPrint "${PRODUCT} antwortet nicht und wird beendet"
+                DetailPrint "$(TERMINATING)"
                 System::Call 'kernel32::TerminateProcess(p r3, i 1) i'
                 System::Call 'kernel32::WaitForSingleObject(p r3, i ${END_MS}) i'
             ${EndIf}
@@ -162,8 +193,6 @@ FunctionEnd
 !insertmacro END_RUNNING_PROGRAM ""
 !insertmacro END_RUNNING_PROGRAM "un."
 
-!define ENDING_FAILED "${PRODUCT} läuft noch und ließ sich nicht beenden. Bitte beenden Sie ${PRODUCT} (im Menü seines Symbols im Infobereich: $\"Beenden$\") und starten Sie den Vorgang erneut."
-
 Function .onInit
     SetShellVarContext current
     StrCpy $IsUpdate 0
@@ -183,7 +212,7 @@ Function UpdatePageShow
     ${If} $IsUpdate <> 1
         Abort
     ${EndIf}
-    !insertmacro MUI_HEADER_TEXT "${PRODUCT} aktualisieren" "Eine installierte Version wird ersetzt."
+    !insertmacro MUI_HEADER_TEXT "$(UPDATE_TITLE)" "$(UPDATE_SUBTITLE)"
     nsDialogs::Create 1018
     Pop $0
     ${If} $0 == error
@@ -192,21 +221,21 @@ Function UpdatePageShow
     ${If} $InstalledVersion == ""
         StrCpy $InstalledVersion "?"
     ${EndIf}
-    ${NSD_CreateLabel} 0 0 100% 24u "${PRODUCT} ${VERSION} ersetzt die installierte Version $InstalledVersion in $\"$INSTDIR$\"."
+    ${NSD_CreateLabel} 0 0 100% 24u "$(UPDATE_REPLACES)"
     Pop $1
     FindWindow $2 "${INSTANCE_CLASS}" "${TRAY_TITLE}"
     FindWindow $3 "${INSTANCE_CLASS}"
     ${If} $2 <> 0
-        ${NSD_CreateLabel} 0 30u 100% 24u "${PRODUCT} läuft gerade; es wird dafür beendet und danach wieder gestartet."
+        ${NSD_CreateLabel} 0 30u 100% 24u "$(UPDATE_RESTARTS)"
         Pop $1
     ${ElseIf} $3 <> 0
-        ${NSD_CreateLabel} 0 30u 100% 24u "${PRODUCT} läuft gerade und wird dafür beendet."
+        ${NSD_CreateLabel} 0 30u 100% 24u "$(UPDATE_ENDS)"
         Pop $1
     ${EndIf}
-    ${NSD_CreateLabel} 0 60u 100% 24u "Klicken Sie auf $\"Installieren$\", um fortzufahren, oder auf $\"Abbrechen$\", um nichts zu ändern."
+    ${NSD_CreateLabel} 0 60u 100% 24u "$(UPDATE_GO_ON)"
     Pop $1
     GetDlgItem $1 $HWNDPARENT 1
-    SendMessage $1 ${WM_SETTEXT} 0 "STR:Installieren"
+    SendMessage $1 ${WM_SETTEXT} 0 "STR:$(UPDATE_BUTTON)"
     nsDialogs::Show
 FunctionEnd
 
@@ -248,7 +277,8 @@ FunctionEnd
 !macro WRITE_FAILED file
     Delete "$INSTDIR\${PROGRAM}.new"
     Delete "$INSTDIR\${UNINSTALLER}.new"
-    !insertmacro FAIL "Die Datei $\"${file}$\" konnte nicht geschrieben werden (sie wird verwendet, oder der Ordner ist schreibgeschützt). Die Installation wurde abgebrochen; das bisher installierte ${PRODUCT} bleibt unverändert."
+    StrCpy $FailedFile "${file}"
+    !insertmacro FAIL "$(WRITE_FAILED)"
 !macroend
 
 Section "Install"
@@ -256,7 +286,7 @@ Section "Install"
     Call EndRunningProgram
     Pop $0
     ${If} $0 <> 1
-        !insertmacro FAIL "${ENDING_FAILED}"
+        !insertmacro FAIL "$(ENDING_FAILED)"
     ${EndIf}
 
     ; 1. The new files, beside the old ones.
@@ -359,7 +389,7 @@ Section "Uninstall"
     Call un.EndRunningProgram
     Pop $0
     ${If} $0 <> 1
-        !insertmacro FAIL "${ENDING_FAILED}"
+        !insertmacro FAIL "$(ENDING_FAILED)"
     ${EndIf}
     ; Decided while the program file is still there to name its long path.
     Call un.AutostartIsOurs
@@ -368,7 +398,7 @@ Section "Uninstall"
     ClearErrors
     Delete "$INSTDIR\${PROGRAM}"
     ${If} ${FileExists} "$INSTDIR\${PROGRAM}"
-        !insertmacro FAIL "Die Datei $\"$INSTDIR\${PROGRAM}$\" konnte nicht entfernt werden (sie wird verwendet). Die Deinstallation wurde abgebrochen; bitte versuchen Sie es erneut."
+        !insertmacro FAIL "$(REMOVE_FAILED)"
     ${EndIf}
     Delete "$INSTDIR\${PROGRAM}.new"
     Delete "$INSTDIR\${PROGRAM}.old"

@@ -14,7 +14,8 @@ fi
 ctest_args=(--output-on-failure --parallel "$(nproc)" --timeout 600)
 if ((sanitize)); then
     export BUILD_DIR=${BUILD_DIR:-$root/build-asan}
-    bash "$root/scripts/build.sh" -DTASKVALE_SANITIZE=ON "$@"
+    # The benchmarks measure the plain build; under the sanitizers they would only cost time.
+    bash "$root/scripts/build.sh" -DTASKVALE_SANITIZE=ON -DTASKVALE_BUILD_BENCH=OFF "$@"
     ctest_args+=(--label-exclude desktop)
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

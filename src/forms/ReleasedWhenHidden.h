@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FreedMemory.h"
+
 #include <QHideEvent>
 #include <QMetaObject>
 
@@ -7,7 +9,7 @@
 // size) while it is hidden: the program spends most of its life in the tray with every window
 // hidden. The widget, its controls and their contents stay; showing it again makes a new native
 // window at the same place. The release waits until the hiding has been handled, and a window
-// shown again meanwhile keeps what it has.
+// shown again meanwhile keeps what it has; what the release freed goes back to the system.
 template <class Window> class ReleasedWhenHidden : public Window {
 protected:
     using Window::Window;
@@ -19,8 +21,10 @@ protected:
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!this->isVisible() && this->testAttribute(Qt::WA_WState_Created))
+                if (!this->isVisible() && this->testAttribute(Qt::WA_WState_Created)) {
                     this->destroy();
+                    platform::ReturnFreedMemory();
+                }
             },
             Qt::QueuedConnection);
     }

@@ -1,8 +1,10 @@
 #include "shell/DiagnosticsExport.h"
 
+#include "platform/DiagnosticsFolder.h"
 #include "platform/Utf8Path.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -10,6 +12,17 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Where the proxy comes from, by name alone: a variable's value may hold a password.
+std::string ProxySourceName(const AdministeredSettings& administered) {
+    if (administered.fixed.proxyAddress)
+        return "the IT department's policy";
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return std::string("the environment variable ") + name;
+    return std::string("the system's settings (Windows: the Internet Options; Linux: a direct connection)") +
+           (administered.presets.proxyAddress ? ", else the IT department's preset" : "");
+}
 
 constexpr std::size_t kBlock = 512;
 
@@ -86,4 +99,35 @@ bool WriteDiagnosticsArchive(const fs::path& target, const std::string& summary,
         return false;
     }
     return true;
+}
+
+std::string DiagnosticsSummary(const std::string& version, const std::string& serviceAddress, bool keyStored,
+                               const SettingsToSave& shown, const AdministeredSettings& administered) {
+    std::string summary = "Taskvale-Zaza " + version + "\n";
+    summary += "system: " + platform::OperatingSystemName() + "\n";
+    summary += "service: " + serviceAddress + "\n";
+    summary += "proxy source: " + ProxySourceName(administered) + "\n";
+    summary += "API key: " + std::string(keyStored ? "set" : "none") + "\n";
+    summary += "interval: " + std::to_string(shown.interval) + " min\n";
+    summary += "balloon per message: " + std::string(shown.showEvery ? "on" : "off") + "\n";
+    summary += "list after each update: " + std::string(shown.openEveryUpdate ? "on" : "off") + "\n";
+    summary += "click: " + std::to_string(shown.checkSingle) +
+               ", double click: " + std::to_string(shown.checkDouble) + "\n";
+    summary += "autostart: " + std::string(shown.autostart ? "on" : "off") +
+               (administered.machineAutostart ? " (the machine's entry)" : "") + "\n";
+    summary +=
+        "installed for the machine: " + std::string(administered.installedForMachine ? "yes" : "no") + "\n";
+    std::string fixed;
+    const StoredSettings& f = administered.fixed.settings;
+    for (const auto& [name, isFixed] : {std::pair{"interval", f.interval.has_value()},
+                                        {"balloon per message", f.showEvery.has_value()},
+                                        {"list after each update", f.openEveryUpdate.has_value()},
+                                        {"click", f.checkSingle.has_value()},
+                                        {"double click", f.checkDouble.has_value()},
+                                        {"autostart", administered.fixed.autostart.has_value()},
+                                        {"proxy", administered.fixed.proxyAddress.has_value()}})
+        if (isFixed)
+            fixed += fixed.empty() ? name : std::string(", ") + name;
+    summary += "fixed by policy: " + (fixed.empty() ? std::string("none") : fixed) + "\n";
+    return summary;
 }

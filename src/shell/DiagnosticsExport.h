@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/SettingsValues.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,3 +13,9 @@
 bool WriteDiagnosticsArchive(const std::filesystem::path& target, const std::string& summary,
                              const std::vector<std::filesystem::path>& logFiles, std::string& failure,
                              std::uintmax_t maxFileBytes = 4 * 1024 * 1024);
+
+// The archive's summary: the program, the system, the service, where the proxy comes from and
+// the settings as the page shows them, with what a policy fixes; of the key only whether one is
+// stored, and of a proxy variable only its name, since its value may hold a password.
+std::string DiagnosticsSummary(const std::string& version, const std::string& serviceAddress, bool keyStored,
+                               const SettingsToSave& shown, const AdministeredSettings& administered);

@@ -33,17 +33,6 @@ constexpr const char* kTitle = "Taskvale-Zaza";
 constexpr int kTimer1AfterStoredIntervalMs = 30000;
 constexpr int kLeftoverDelayMs = 20000;
 
-// Where the proxy comes from, by name alone: a variable's value may hold a password.
-std::string ProxySourceName(const AdministeredSettings& administered) {
-    if (administered.fixed.proxyAddress)
-        return "the IT department's policy";
-    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        if (const char* value = std::getenv(name); value && *value)
-            return std::string("the environment variable ") + name;
-    return std::string("the system's settings (Windows: the Internet Options; Linux: a direct connection)") +
-           (administered.presets.proxyAddress ? ", else the IT department's preset" : "");
-}
-
 // The proxy passwords that the environment gives, so that the log strikes them wherever they
 // would show; an address that cannot be read carries none the program would send.
 void KeepProxyPasswordsOutOf(DiagnosticsLogFile& log) {
@@ -379,46 +368,14 @@ void StartUpController::SaveDiagnostics() {
             return;
         LogEvent("diagnostics saved");
         std::string failure;
-        if (!WriteDiagnosticsArchive(platform::Utf8Path(chosen), DiagnosticsSummary(), services_.log->Files(),
-                                     failure))
+        const std::string summary = DiagnosticsSummary(appVersion_, session_.BaseAddress(),
+                                                       !session_.ApiKey().empty(), page_->Entered(),
+                                                       keeper_.Administered());
+        if (!WriteDiagnosticsArchive(platform::Utf8Path(chosen), summary, services_.log->Files(), failure))
             desktop_.ShowMessage(tr("Die Diagnose konnte nicht gespeichert werden: %1")
                                      .arg(QString::fromStdString(failure))
                                      .toStdString());
     });
-}
-
-// The program, the system, where the proxy comes from and the settings as the page shows
-// them, without the key: a key stored or not is all it says of it.
-std::string StartUpController::DiagnosticsSummary() const {
-    const SettingsToSave shown = page_->Entered();
-    const AdministeredSettings& administered = keeper_.Administered();
-    std::string summary = "Taskvale-Zaza " + appVersion_ + "\n";
-    summary += "system: " + platform::OperatingSystemName() + "\n";
-    summary += "service: " + session_.BaseAddress() + "\n";
-    summary += "proxy source: " + ProxySourceName(administered) + "\n";
-    summary += "API key: " + std::string(session_.ApiKey().empty() ? "none" : "set") + "\n";
-    summary += "interval: " + std::to_string(shown.interval) + " min\n";
-    summary += "balloon per message: " + std::string(shown.showEvery ? "on" : "off") + "\n";
-    summary += "list after each update: " + std::string(shown.openEveryUpdate ? "on" : "off") + "\n";
-    summary += "click: " + std::to_string(shown.checkSingle) +
-               ", double click: " + std::to_string(shown.checkDouble) + "\n";
-    summary += "autostart: " + std::string(shown.autostart ? "on" : "off") +
-               (administered.machineAutostart ? " (the machine's entry)" : "") + "\n";
-    summary +=
-        "installed for the machine: " + std::string(administered.installedForMachine ? "yes" : "no") + "\n";
-    std::string fixed;
-    const StoredSettings& f = administered.fixed.settings;
-    for (const auto& [name, isFixed] : {std::pair{"interval", f.interval.has_value()},
-                                        {"balloon per message", f.showEvery.has_value()},
-                                        {"list after each update", f.openEveryUpdate.has_value()},
-                                        {"click", f.checkSingle.has_value()},
-                                        {"double click", f.checkDouble.has_value()},
-                                        {"autostart", administered.fixed.autostart.has_value()},
-                                        {"proxy", administered.fixed.proxyAddress.has_value()}})
-        if (isFixed)
-            fixed += fixed.empty() ? name : std::string(", ") + name;
-    summary += "fixed by policy: " + (fixed.empty() ? std::string("none") : fixed) + "\n";
-    return summary;
 }
 
 // Runs only after a save that stored the key, since the copy deletes this executable, whose

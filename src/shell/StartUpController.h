@@ -75,7 +75,6 @@ private:
     void ImportRun();
     void Relocate(const std::string& targetPath, bool autostart);
     void ApplyAdministeredSettings(bool firstStart);
-    std::string DiagnosticsSummary() const;
     void LogEvent(const std::string& line);
     void RunClickAction(int selectorIndex);
     void ShowListAfterPoll();

@@ -1,11 +1,14 @@
 #include "platform/FreedMemory.h"
 
+#include <malloc.h>
 #include <windows.h>
 
 namespace platform {
 
 void ReturnFreedMemory() {
-    // Coalesces the free blocks of the process heap and decommits what it can.
+    // malloc's heap is the C runtime's own (msvcrt keeps one apart from the process heap):
+    // both coalesce their free blocks and decommit what they can.
+    _heapmin();
     HeapCompact(GetProcessHeap(), 0);
 }
 

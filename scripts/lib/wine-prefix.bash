@@ -8,6 +8,16 @@ mkdir -p "$scratch/tmp"
 # settings would let OpenSSL under Wine trust what Windows does not: a Windows user has none.
 export WINEPREFIX="$scratch/prefix" TMPDIR="$scratch/tmp" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset SSL_CERT_FILE SSL_CERT_DIR
+# The program speaks the language of the user's Windows, and these runs meet it in German, its
+# own, as a German office's Windows would show it. Wine takes that language from the locale,
+# which is made here from Debian's locale sources (the machine need not have it generated).
+mkdir -p "$scratch/locale"
+localedef -i de_DE -f UTF-8 "$scratch/locale/de_DE.UTF-8" >/dev/null 2>&1 ||
+    [[ -e $scratch/locale/de_DE.UTF-8/LC_MESSAGES ]]
+export LOCPATH="$scratch/locale"
+# Bash itself looked for locales before LOCPATH was set and would warn that it has none.
+{ export LC_ALL=de_DE.UTF-8; } 2>/dev/null
+unset LANGUAGE
 
 wine_prefix_cleanup() {
     wineserver -k >/dev/null 2>&1 || true

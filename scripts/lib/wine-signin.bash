@@ -115,7 +115,7 @@ signin_cleanup() {
 
 signed_in_tunnels() { grep -c "TCP_TUNNEL/200 .* CONNECT localhost:$port eva@$realm" "$signin_squid_dir/access.log" 2>/dev/null || true; }
 more_signed_in_tunnels() { (($(signed_in_tunnels) > $1)); }
-credential_kept() { [[ $(wine64 "$probe" credential "Taskvale-Zaza Proxy localhost:$signin_squid_port" </dev/null 2>/dev/null | tr -d '\r') == eva ]]; }
+credential_kept() { [[ $(wine64 "$probe" credential "Taskvale-Zaza Proxy localhost:$signin_squid_port" </dev/null 2>/dev/null | tr -d '\r') == "eva@$realm" ]]; }
 no_credential_kept() { ! wine64 "$probe" credential "Taskvale-Zaza Proxy localhost:$signin_squid_port" </dev/null >/dev/null 2>&1; }
 
 # The prompt as a user answers it: the user name (with the realm, which Wine's SSPI needs where

@@ -163,21 +163,54 @@ end_program taskvale-zaza.exe
 rm "$program_dir/settings.ini"
 
 # --- 2. Stored key: the tray icon, the first poll, a click shows the list -------------------
+# The private dirty memory of the program's process as Linux counts it (what Windows calls
+# private bytes, Wine's own share included).
+private_kib() {
+    awk '/^Private_Dirty:/ { print $2 }' "/proc/$(pgrep -f 'taskvale-zaza.exe' | head -1)/smaps_rollup" 2>/dev/null || true
+}
+click_tray_icon() {
+    local icon icon_x icon_y
+    icon=$(tray_icon)
+    [[ -n $icon ]] || return 0
+    read -r icon_x icon_y <<<"$icon"
+    click_at "$icon_x" "$icon_y"
+}
 wine64 "$program" </dev/null >"$runs/stored-key.log" 2>&1 &
 check "the tray icon shows in the taskbar" wait_for 60 has_tray_icon
 check "the first poll reaches the service" wait_for 60 logged 'GET /api/v1/user/notification.* 200'
 sleep 2
 shot balloon
-if icon=$(tray_icon) && [[ -n $icon ]]; then
-    read -r icon_x icon_y <<<"$icon"
-    click_at "$icon_x" "$icon_y"
-fi
+idle_kib=$(private_kib)
+click_tray_icon
 check "a click on the tray icon shows the list" wait_for 20 has_window "Harbolt Nachrichten"
-sleep 1
+sleep 2
 shot notification-list
+shown_kib=$(private_kib)
 memory_kib=$(ps -o rss= -p "$(pgrep -f 'taskvale-zaza.exe' | head -1)" 2>/dev/null | tr -d ' ' || true)
 echo "wine-e2e: idle resident memory of taskvale-zaza.exe under Wine: ${memory_kib:-?} KiB"
+# A click on its title bar gives it the keyboard without touching a control.
+click_in "Harbolt Nachrichten" 100 -10 && sleep 0.5 && xdotool key alt+F4
+check "Alt+F4 hides the list" wait_for 20 no_window "Harbolt Nachrichten"
+sleep 2
+check "the program runs on with the list hidden" bash -c "pgrep -f taskvale-zaza.exe >/dev/null"
+echo "wine-e2e: private dirty memory of taskvale-zaza.exe under Wine after the first poll:" \
+    "${idle_kib:-?} KiB, with the list shown ${shown_kib:-?} KiB, hidden again $(private_kib) KiB"
 end_program taskvale-zaza.exe
+
+# --- An English Windows: the program and the installer speak English ----------------------
+localedef -i en_US -f UTF-8 "$LOCPATH/en_US.UTF-8" >/dev/null 2>&1 || true
+LC_ALL=en_US.UTF-8 wine64 "$program" </dev/null >"$runs/english.log" 2>&1 &
+check "English: the tray icon shows" wait_for 60 has_tray_icon
+sleep 2
+click_tray_icon
+check "English: the list is \"Harbolt Messages\"" wait_for 20 has_window "Harbolt Messages"
+end_program taskvale-zaza.exe
+LC_ALL=en_US.UTF-8 wine64 "$(windows_path "$installer")" </dev/null >>"$runs/english.log" 2>&1 &
+check "English: the installer's window is \"Taskvale-Zaza $version Setup\"" \
+    wait_for 60 has_window "Taskvale-Zaza $version Setup"
+shot installer-en
+click_in "Taskvale-Zaza $version Setup" 200 120 && sleep 0.5 && xdotool key Escape
+check "English: Escape cancels the installer" wait_for 30 no_window "Taskvale-Zaza $version Setup"
 
 # --- 3. Import run: the file goes to the chosen company, the program ends -------------------
 printf '<?xml version="1.0"?><Projekt name="Windows"/>\n' >"$home/Projekt.velta"

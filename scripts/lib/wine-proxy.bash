@@ -42,17 +42,18 @@ set_internet_settings() { # flags proxy bypass script
         /d "$(connection_settings_hex "$@")" /f </dev/null >/dev/null 2>&1
 }
 
-start_squid() { # service port
-    # Not in the scratch folder, which only its owner may enter: squid works as the user "proxy".
-    squid_dir=$(mktemp -d /tmp/taskvale-e2e-squid-XXXXXX)
-    squid_port=$(free_port)
-    cat >"$squid_dir/squid.conf" <<EOF
-http_port 127.0.0.1:$squid_port
-visible_hostname taskvale-e2e-proxy
-pid_filename $squid_dir/squid.pid
-cache_log $squid_dir/cache.log
-access_log stdio:$squid_dir/access.log
-coredump_dir $squid_dir
+# A squid of the run's own in `folder` (squid.conf, its logs and pid file), listening on `port`
+# and opening tunnels to the service's port alone; the lines on standard input (sign-in and
+# access rules) follow.
+write_squid_config() { # folder port name service-port
+    {
+        cat <<EOF
+http_port 127.0.0.1:$2
+visible_hostname $3
+pid_filename $1/squid.pid
+cache_log $1/cache.log
+access_log stdio:$1/access.log
+coredump_dir $1
 cache_store_log none
 netdb_filename none
 pinger_enable off
@@ -62,13 +63,23 @@ cache deny all
 cache_mem 8 MB
 shutdown_lifetime 0 seconds
 acl CONNECT method CONNECT
-acl service_port port $1
+acl service_port port $4
 http_access deny CONNECT !service_port
+EOF
+        cat
+    } >"$1/squid.conf"
+    # Started as root, squid works as the user "proxy", who writes the logs and the pid file.
+    [[ $(id -u) -ne 0 ]] || chown -R proxy:proxy "$1"
+}
+
+start_squid() { # service port
+    # Not in the scratch folder, which only its owner may enter: squid works as the user "proxy".
+    squid_dir=$(mktemp -d /tmp/taskvale-e2e-squid-XXXXXX)
+    squid_port=$(free_port)
+    write_squid_config "$squid_dir" "$squid_port" taskvale-e2e-proxy "$1" <<EOF
 http_access allow localhost
 http_access deny all
 EOF
-    # Started as root, squid works as the user "proxy", who writes the logs and the pid file.
-    [[ $(id -u) -ne 0 ]] || chown -R proxy:proxy "$squid_dir"
     /usr/sbin/squid -N -n "taskvalee2e$$" -f "$squid_dir/squid.conf" </dev/null >"$runs/squid.out" 2>&1 &
     squid_pid=$!
 }

@@ -66,32 +66,14 @@ EOF2
 signin_squid_start() { # service port
     signin_squid_dir=$(mktemp -d /tmp/taskvale-e2e-squid-XXXXXX)
     signin_squid_port=$(free_port)
-    cat >"$signin_squid_dir/squid.conf" <<EOF2
-http_port 127.0.0.1:$signin_squid_port
-visible_hostname taskvale-e2e-signin-proxy
-pid_filename $signin_squid_dir/squid.pid
-cache_log $signin_squid_dir/cache.log
-access_log stdio:$signin_squid_dir/access.log
-coredump_dir $signin_squid_dir
-cache_store_log none
-netdb_filename none
-pinger_enable off
-logfile_rotate 0
-buffered_logs off
-cache deny all
-cache_mem 8 MB
-shutdown_lifetime 0 seconds
+    write_squid_config "$signin_squid_dir" "$signin_squid_port" taskvale-e2e-signin-proxy "$1" <<EOF2
 auth_param negotiate program /usr/lib/squid/negotiate_kerberos_auth -k $kdc_dir/http.keytab -s HTTP/localhost@$realm
 auth_param negotiate children 2 startup=1 idle=1
 auth_param negotiate keep_alive on
-acl CONNECT method CONNECT
-acl service_port port $1
-http_access deny CONNECT !service_port
 acl login proxy_auth REQUIRED
 http_access allow login
 http_access deny all
 EOF2
-    [[ $(id -u) -ne 0 ]] || chown -R proxy:proxy "$signin_squid_dir"
     /usr/sbin/squid -N -n "taskvalesignin$$" -f "$signin_squid_dir/squid.conf" </dev/null >"$runs/signin-squid.out" 2>&1 &
     signin_squid_pid=$!
 }

@@ -26,7 +26,7 @@ for bench in "${benches[@]}"; do
     program=${bench%% *}
     targets+=("${program##*/}")
 done
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
+cmake --build "$build_dir" --parallel "${TASKVALE_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 for bench in "${benches[@]}"; do
     echo "== $bench"

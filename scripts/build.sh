@@ -7,4 +7,4 @@ build_dir=${BUILD_DIR:-$root/build}
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja "$@" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${TASKVALE_JOBS:-$(nproc)}"

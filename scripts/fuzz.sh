@@ -12,7 +12,7 @@ targets=(answer_reader notifications_answer upload_answer companies_answer setti
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DTASKVALE_FUZZ=ON >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build_dir" --parallel "${TASKVALE_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 failed=()
 for target in "${targets[@]}"; do

@@ -51,7 +51,7 @@ fi
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target taskvale-zaza harbolt-sandbox
+cmake --build "$build_dir" --parallel "${TASKVALE_JOBS:-$(nproc)}" --target taskvale-zaza harbolt-sandbox
 
 if [[ -n ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]] && command -v xdpyinfo >/dev/null &&
     ! xdpyinfo >/dev/null 2>&1; then

@@ -8,5 +8,5 @@ build_dir=${BUILD_DIR:-$root/build}
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target desktop_tests taskvale-zaza
+cmake --build "$build_dir" --parallel "${TASKVALE_JOBS:-$(nproc)}" --target desktop_tests taskvale-zaza
 "$build_dir/tests/desktop/desktop_tests" --screenshots "$root/docs"

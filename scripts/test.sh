@@ -11,7 +11,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     shift
 fi
 
-ctest_args=(--output-on-failure --parallel "$(nproc)" --timeout 600)
+ctest_args=(--output-on-failure --parallel "${TASKVALE_JOBS:-$(nproc)}" --timeout 600)
 if ((sanitize)); then
     export BUILD_DIR=${BUILD_DIR:-$root/build-asan}
     # The benchmarks measure the plain build; under the sanitizers they would only cost time.

@@ -23,7 +23,7 @@ cmake -S . -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DTASKVALE_BUILD_TESTS=OFF -DTASKVALE_REPRODUCIBLE=ON \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${TASKVALE_JOBS:-$(nproc)}"
 
 version=$(program_version "$build_dir")
 rm -f "$build_dir"/taskvale-zaza_*.deb

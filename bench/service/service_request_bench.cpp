@@ -84,7 +84,8 @@ void CompareNotificationRequests(TlsTestServer& server, const std::string& proxy
         setenv("https_proxy", proxyAddress.c_str(), 1);
     const std::string url = server.BaseAddress() + "/api/v1/user/notification?api_token=" + kKey;
     const std::vector<std::string> ours = {SERVICE_BENCH_CLIENT, "notifications", kKey};
-    std::vector<std::string> curl = {"/usr/bin/curl", "-s", "-o", "/dev/null", "--fail", "--cacert", server.CaFile()};
+    std::vector<std::string> curl = {"/usr/bin/curl", "-s",       "-o",           "/dev/null",
+                                     "--fail",        "--cacert", server.CaFile()};
     curl.insert(curl.end(), curlOptions.begin(), curlOptions.end());
     curl.push_back(url);
     constexpr int kRounds = 30;
@@ -203,10 +204,11 @@ int main() {
         KerberosRealm realm;
         realm.AddUser("eva", "bench-Passw0rd");
         const std::string keytab = realm.AddService("HTTP/localhost");
-        const SquidProxy proxy(server.Port(), "auth_param negotiate program /usr/lib/squid/negotiate_kerberos_auth -k " +
-                                                  keytab + " -s HTTP/localhost@" + KerberosRealm::kRealm +
-                                                  "\nauth_param negotiate children 2 startup=2 idle=2\n"
-                                                  "auth_param negotiate keep_alive on");
+        const SquidProxy proxy(server.Port(),
+                               "auth_param negotiate program /usr/lib/squid/negotiate_kerberos_auth -k " +
+                                   keytab + " -s HTTP/localhost@" + KerberosRealm::kRealm +
+                                   "\nauth_param negotiate children 2 startup=2 idle=2\n"
+                                   "auth_param negotiate keep_alive on");
         if (!realm.Kinit("eva", "bench-Passw0rd")) {
             std::printf("Kerberos: kinit failed; skipped\n");
         } else {

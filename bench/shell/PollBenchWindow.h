@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/uTrayIcon.h"
 #include "platform/Autostart.h"
 #include "platform/DataProtection.h"
 #include "platform/SettingsStore.h"
@@ -7,7 +8,6 @@
 #include "service/ApiSession.h"
 #include "shell/NotificationPoll.h"
 #include "shell/StartUpController.h"
-#include "forms/uTrayIcon.h"
 #include "support/Controls.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"

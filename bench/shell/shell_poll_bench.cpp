@@ -3,8 +3,8 @@
 #include "PollBenchWindow.h"
 
 #include "forms/uNotyList.h"
-#include "service/ServiceAnswers.h"
 #include "service/Projectapi.h"
+#include "service/ServiceAnswers.h"
 #include "support/TlsTestServer.h"
 
 #include <QApplication>
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     PollBenchWindow window("BenchKey0123456789");
     std::vector<double> request, reading, poll;
     for (int round = 0; round < kRounds; ++round) {
-        request.push_back(Milliseconds([&] { (void)Projectapi::ApiGetNotifications(window.program->Session()); }));
+        request.push_back(
+            Milliseconds([&] { (void)Projectapi::ApiGetNotifications(window.program->Session()); }));
         reading.push_back(Milliseconds([&] { (void)Projectapi::ReadNotificationsAnswer(body); }));
         poll.push_back(Milliseconds([&] { window.program->Poll().GetNotifications(); }));
         QCoreApplication::processEvents();

@@ -23,8 +23,9 @@ QString Reason(const Projectapi::ProxySignInProblem& problem) {
     case Projectapi::ProxySignInTrouble::CredentialsWanted:
         return {};
     case Projectapi::ProxySignInTrouble::CredentialsRefused:
-        return ProxySignInDialog::tr("Der Proxy hat den Benutzernamen oder das Kennwort abgelehnt. Bitte erneut "
-                                     "eingeben.");
+        return ProxySignInDialog::tr(
+            "Der Proxy hat den Benutzernamen oder das Kennwort abgelehnt. Bitte erneut "
+            "eingeben.");
     case Projectapi::ProxySignInTrouble::LogonRefused:
         return ProxySignInDialog::tr("Der Proxy hat die Anmeldung mit Ihrem Benutzerkonto abgelehnt.");
     }
@@ -45,9 +46,10 @@ ProxySignInDialog::ProxySignInDialog(const Projectapi::ProxySignInProblem& probl
     ButtonCancel = ui->ButtonCancel;
 
     const QString proxy = QString::fromStdString(problem.proxy);
-    LabelProxy->setText(problem.offered.empty()
-                            ? tr("Der Proxy %1 verlangt eine Anmeldung.").arg(proxy)
-                            : tr("Der Proxy %1 verlangt eine Anmeldung (%2).").arg(proxy, Schemes(problem.offered)));
+    LabelProxy->setText(
+        problem.offered.empty()
+            ? tr("Der Proxy %1 verlangt eine Anmeldung.").arg(proxy)
+            : tr("Der Proxy %1 verlangt eine Anmeldung (%2).").arg(proxy, Schemes(problem.offered)));
     const QString reason = Reason(problem);
     LabelReason->setText(reason);
     LabelReason->setVisible(!reason.isEmpty());

@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
-ProxySignInPrompt::ProxySignInPrompt(Projectapi::ApiSession& session, platform::Desktop& desktop, QWidget* parent)
+ProxySignInPrompt::ProxySignInPrompt(Projectapi::ApiSession& session, platform::Desktop& desktop,
+                                     QWidget* parent)
     : session_(session), desktop_(desktop), parent_(parent) {}
 
 bool ProxySignInPrompt::Ask(const Projectapi::ProxySignInProblem& problem) {

@@ -116,8 +116,8 @@ void TFormXMLUpload::SetXMLFilename(const std::string& path) {
 }
 
 void TFormXMLUpload::QueryProjects() {
-    Projectapi::Reply<Projectapi::ProjectsList> reply = RequestSigningIn(
-        session_, signInPrompt_, [this] { return Projectapi::ApiGetCompanies(session_); });
+    Projectapi::Reply<Projectapi::ProjectsList> reply =
+        RequestSigningIn(session_, signInPrompt_, [this] { return Projectapi::ApiGetCompanies(session_); });
     if (!ShowFailure(desktop_, reply.failure))
         return;
     LabelLoading->hide();

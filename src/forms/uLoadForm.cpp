@@ -13,7 +13,8 @@ constexpr int kPauseAfterStepMs = 100;
 } // namespace
 
 TFormLoad::TFormLoad(QWidget* owner, platform::Desktop& desktop)
-    : ReleasedWhenHidden(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+    : ReleasedWhenHidden(owner,
+                         Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::TFormLoad>()), desktop_(desktop) {
     ui->setupUi(this);
     setFixedSize(320, 44);

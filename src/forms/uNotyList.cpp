@@ -21,8 +21,9 @@ constexpr int kNachrichtMinimumWidth = 30;
 
 TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, Projectapi::ApiSession& session,
                        std::function<void()> refresh, ProxySignInPrompt* signInPrompt)
-    : ReleasedWhenHidden(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : ReleasedWhenHidden(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                    Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TFNotyList>()), rows_(new NotifyGridRows(this)), desktop_(desktop),
       session_(session), refresh_(std::move(refresh)), signInPrompt_(signInPrompt) {
     ui->setupUi(this);

@@ -201,7 +201,8 @@ private:
 
             const std::string received = ReadProxyHead(proxy, target);
             const std::size_t headEnd = ProxyTunnel::HeadEnd(received);
-            const ProxyTunnel::Answer answer = ProxyTunnel::ParseAnswer(std::string_view(received).substr(0, headEnd));
+            const ProxyTunnel::Answer answer =
+                ProxyTunnel::ParseAnswer(std::string_view(received).substr(0, headEnd));
             if (answer.status != 407) {
                 ProxyTunnel::CheckAnswer(answer, proxy, target);
                 if (headEnd != received.size())
@@ -316,7 +317,8 @@ private:
     }
 
     static ServiceError ResolveFailure(const ServiceAddress& address) {
-        return ServiceError(FailureKind::ESocketError, "Host name resolution for \"" + address.host + "\" failed.");
+        return ServiceError(FailureKind::ESocketError,
+                            "Host name resolution for \"" + address.host + "\" failed.");
     }
 
     static ServiceError ConnectFailure(const ServiceAddress& address) {
@@ -440,8 +442,8 @@ std::string HttpsClient::Request(bool isGet, const std::string& pathAndQuery, Re
     AnswerReader reader(connection);
     status_ = reader.ReadHead();
     if (isGet && status_ != 200)
-        throw ServiceError(FailureKind::EHTTPClient, "Unexpected response status code: " + std::to_string(status_),
-                           status_);
+        throw ServiceError(FailureKind::EHTTPClient,
+                           "Unexpected response status code: " + std::to_string(status_), status_);
     std::string answer = reader.ReadBody();
     connection.Close();
     return answer;

@@ -52,7 +52,8 @@ std::string ValidUtf8(const std::string& text) {
 }
 
 ServiceError ChangedWhileSending(const ImportFile& file) {
-    return ServiceError(FailureKind::EReadError, "File \"" + file.Path() + "\" changed while it was being sent");
+    return ServiceError(FailureKind::EReadError,
+                        "File \"" + file.Path() + "\" changed while it was being sent");
 }
 
 } // namespace

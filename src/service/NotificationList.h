@@ -24,7 +24,9 @@ public:
     // `listed`: how many notifications the service's list holds.
     explicit NotificationList(std::size_t listed) : listed_(listed) {}
 
-    void Reserve(std::size_t notifications, std::size_t textBytes) { texts_.Reserve(4 * notifications, textBytes); }
+    void Reserve(std::size_t notifications, std::size_t textBytes) {
+        texts_.Reserve(4 * notifications, textBytes);
+    }
     void Add(const Notification& notification);
 
     // The notifications read; fewer than Listed() when one could not be read, which then ended

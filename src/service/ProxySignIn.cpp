@@ -37,7 +37,8 @@ std::string ProxySignIn::Opening() {
 std::string ProxySignIn::Answer(const ProxyTunnel::Answer& answer) {
     if (++legs_ > kMaxLegs)
         throw ProxyTunnel::SignInFailed(proxy_, scheme_.value_or(ProxyScheme::Basic),
-                                        "the proxy still asked after " + std::to_string(kMaxLegs) + " sign-ins");
+                                        "the proxy still asked after " + std::to_string(kMaxLegs) +
+                                            " sign-ins");
     // A Basic login sent before the proxy asked does not count when it wants another scheme.
     if (scheme_ == ProxyScheme::Basic && opened_ && !answer.ChallengeOf("basic")) {
         scheme_.reset();
@@ -66,7 +67,8 @@ std::string ProxySignIn::Start(const ProxyTunnel::Answer& answer) {
             if (error.cause() == SignInError::Cause::CredentialsRefused) {
                 ProxySignInProblem problem = Problem(answer, ProxySignInTrouble::CredentialsRefused);
                 problem.refused = scheme;
-                throw ProxyTunnel::SignInFailed(proxy_, scheme, error.what()).WithProxySignIn(std::move(problem));
+                throw ProxyTunnel::SignInFailed(proxy_, scheme, error.what())
+                    .WithProxySignIn(std::move(problem));
             }
             if (why.empty())
                 why = std::string(SchemeName(scheme)) + ": " + error.what();
@@ -79,7 +81,8 @@ std::string ProxySignIn::Start(const ProxyTunnel::Answer& answer) {
     if (identity_) {
         // The user name and password serve no scheme that the proxy offers.
         ProxySignInProblem problem = Problem(answer, ProxySignInTrouble::CredentialsRefused);
-        throw ProxyTunnel::SignInFailed(proxy_, wanted.offered.front(), why).WithProxySignIn(std::move(problem));
+        throw ProxyTunnel::SignInFailed(proxy_, wanted.offered.front(), why)
+            .WithProxySignIn(std::move(problem));
     }
     throw ProxyTunnel::CredentialsWanted(proxy_, answer, why).WithProxySignIn(wanted);
 }

@@ -84,7 +84,7 @@ std::string Because(const std::string& why) {
 
 const Challenge* Answer::ChallengeOf(std::string_view scheme) const {
     const auto found = std::find_if(challenges.begin(), challenges.end(),
-                                     [&](const Challenge& challenge) { return challenge.scheme == scheme; });
+                                    [&](const Challenge& challenge) { return challenge.scheme == scheme; });
     return found == challenges.end() ? nullptr : &*found;
 }
 
@@ -160,7 +160,8 @@ std::optional<std::string> FromBase64(std::string_view text) {
     std::size_t padding = 0;
     for (auto c = text.rbegin(); c != text.rend() && *c == '=' && padding < 2; ++c)
         ++padding;
-    return std::string(reinterpret_cast<const char*>(decoded.data()), static_cast<std::size_t>(length) - padding);
+    return std::string(reinterpret_cast<const char*>(decoded.data()),
+                       static_cast<std::size_t>(length) - padding);
 }
 
 std::size_t HeadEnd(std::string_view received) {
@@ -176,15 +177,16 @@ void CheckAnswer(const Answer& answer, const ProxyServer& proxy, const std::stri
         return;
     if (answer.status == 0)
         throw ServiceError(FailureKind::EProxyError, Named(proxy) + " gave no valid answer to CONNECT");
-    throw ServiceError(FailureKind::EProxyError, Named(proxy) + " refused the connection to " + target + Said(answer),
-                       answer.status);
+    throw ServiceError(FailureKind::EProxyError,
+                       Named(proxy) + " refused the connection to " + target + Said(answer), answer.status);
 }
 
 ServiceError CredentialsWanted(const ProxyServer& proxy, const Answer& answer, const std::string& why) {
     if (Offers(answer, "basic") || !(Offers(answer, "negotiate") || Offers(answer, "ntlm")))
         return ServiceError(FailureKind::EProxyError,
-                            Named(proxy) + " asks for a user name and password: give them in the proxy's address "
-                                           "(http://user:password@host:port)" +
+                            Named(proxy) +
+                                " asks for a user name and password: give them in the proxy's address "
+                                "(http://user:password@host:port)" +
                                 Said(answer),
                             answer.status);
     return ServiceError(FailureKind::EProxyError,
@@ -206,7 +208,8 @@ ServiceError UnknownSignIn(const ProxyServer& proxy, const Answer& answer) {
                         answer.status);
 }
 
-ServiceError SignInRefused(const ProxyServer& proxy, const Answer& answer, ProxyScheme scheme, Identity identity) {
+ServiceError SignInRefused(const ProxyServer& proxy, const Answer& answer, ProxyScheme scheme,
+                           Identity identity) {
     std::string message;
     if (identity == Identity::Address && scheme == ProxyScheme::Basic)
         message = " refused the user name and password given in the proxy's address";
@@ -229,8 +232,8 @@ ServiceError SignInFailed(const ProxyServer& proxy, ProxyScheme scheme, const st
 }
 
 ServiceError Unresolvable(const ProxyServer& proxy) {
-    return ServiceError(FailureKind::EProxyError, "Host name resolution for proxy \"" + proxy.host + "\" (from " +
-                                           proxy.origin + ") failed.");
+    return ServiceError(FailureKind::EProxyError, "Host name resolution for proxy \"" + proxy.host +
+                                                      "\" (from " + proxy.origin + ") failed.");
 }
 
 ServiceError Unreachable(const ProxyServer& proxy) {
@@ -239,7 +242,8 @@ ServiceError Unreachable(const ProxyServer& proxy) {
 }
 
 ServiceError NoAnswer(const ProxyServer& proxy, const std::string& target) {
-    return ServiceError(FailureKind::EProxyError, Named(proxy) + " did not answer the request to connect to " + target);
+    return ServiceError(FailureKind::EProxyError,
+                        Named(proxy) + " did not answer the request to connect to " + target);
 }
 
 ServiceError BadAnswer(const ProxyServer& proxy, const std::string& what) {

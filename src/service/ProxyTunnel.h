@@ -66,7 +66,8 @@ ServiceError UnknownSignIn(const ProxyServer& proxy, const Answer& answer);
 // The proxy refused the sign-in of `scheme`: with the user's logon, or with a user name and
 // password, from its address or from the user.
 enum class Identity { Logon, Address, User };
-ServiceError SignInRefused(const ProxyServer& proxy, const Answer& answer, ProxyScheme scheme, Identity identity);
+ServiceError SignInRefused(const ProxyServer& proxy, const Answer& answer, ProxyScheme scheme,
+                           Identity identity);
 // The security library could not make the sign-in, or the proxy kept asking beyond the legs a
 // sign-in takes.
 ServiceError SignInFailed(const ProxyServer& proxy, ProxyScheme scheme, const std::string& why);

@@ -14,20 +14,27 @@ QString NoticeText(const platform::Notice& notice) {
     using Kind = platform::Notice::Kind;
     switch (notice.kind) {
     case Kind::SettingsSetAside:
-        return QCoreApplication::translate("NoticeText", "Die Einstellungen in \"%1\" waren nicht lesbar. Die Datei ist als \"%2\" aufbewahrt; das "
-                  "Programm beginnt mit leeren Einstellungen.")
+        return QCoreApplication::translate(
+                   "NoticeText",
+                   "Die Einstellungen in \"%1\" waren nicht lesbar. Die Datei ist als \"%2\" aufbewahrt; das "
+                   "Programm beginnt mit leeren Einstellungen.")
             .arg(Q(notice.file), Q(notice.detail));
     case Kind::SettingsUnreadable:
-        return QCoreApplication::translate("NoticeText", "Die gespeicherten Einstellungen können nicht gelesen werden (%1). Das Programm beginnt ohne "
-                  "sie und lässt die Datei unverändert; Speichern ist erst wieder möglich, wenn sie lesbar ist.")
+        return QCoreApplication::translate("NoticeText", "Die gespeicherten Einstellungen können nicht "
+                                                         "gelesen werden (%1). Das Programm beginnt ohne "
+                                                         "sie und lässt die Datei unverändert; Speichern ist "
+                                                         "erst wieder möglich, wenn sie lesbar ist.")
             .arg(Q(notice.detail));
     case Kind::KeyFileRestricted:
-        return QCoreApplication::translate("NoticeText", "Die Schlüsseldatei \"%1\" war nicht nur für Sie zugänglich (Rechte %2). Ihre Rechte sind "
-                  "jetzt auf 0600 beschränkt.")
+        return QCoreApplication::translate(
+                   "NoticeText",
+                   "Die Schlüsseldatei \"%1\" war nicht nur für Sie zugänglich (Rechte %2). Ihre Rechte sind "
+                   "jetzt auf 0600 beschränkt.")
             .arg(Q(notice.file), Q(notice.detail));
     case Kind::KeyFileSetAside:
-        return QCoreApplication::translate("NoticeText", "Der alte Schutzschlüssel \"%1\" war unbrauchbar und ist als \"%2\" aufbewahrt. Der API-Key "
-                  "wird mit einem neuen Schlüssel geschützt.")
+        return QCoreApplication::translate("NoticeText", "Der alte Schutzschlüssel \"%1\" war unbrauchbar "
+                                                         "und ist als \"%2\" aufbewahrt. Der API-Key "
+                                                         "wird mit einem neuen Schlüssel geschützt.")
             .arg(Q(notice.file), Q(notice.detail));
     }
     return {};

@@ -147,7 +147,8 @@ void NotificationPoll::AnnounceRefusedKey(const std::string& key, int status) {
 }
 
 void NotificationPoll::AnnounceSignIn(const std::optional<Projectapi::Failure>& failure,
-                                      const std::optional<Projectapi::ProxyRoute>& route, PollTrigger trigger) {
+                                      const std::optional<Projectapi::ProxyRoute>& route,
+                                      PollTrigger trigger) {
     // Through the proxy at last: should it ask again one day, a balloon says so again.
     if (route && !failure)
         signInAnnounced_.erase(route->proxy);

@@ -16,7 +16,8 @@ std::optional<Projectapi::ProxyCredentials> RememberedProxyLogins::Recall(const 
     return credentials;
 }
 
-void RememberedProxyLogins::Remember(const std::string& proxy, const Projectapi::ProxyCredentials& credentials) {
+void RememberedProxyLogins::Remember(const std::string& proxy,
+                                     const Projectapi::ProxyCredentials& credentials) {
     platform::KeptCredential kept{credentials.user, credentials.password};
     try {
         vault_.Write(proxy, kept);

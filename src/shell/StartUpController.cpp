@@ -93,7 +93,8 @@ void StartUpController::Wire() {
     connect(page_.get(), &TFormTrayIcon::DiagnosticsRequested, this, [this] { SaveDiagnostics(); });
     connect(tray_.get(), &TrayIcon::OpenWebsiteRequested, this, [this] { MenuItem5Click(); });
     connect(tray_.get(), &TrayIcon::SettingsRequested, this, [this] { OpenMenu(); });
-    connect(tray_.get(), &TrayIcon::CheckNowRequested, this, [this] { poll_->Timer1Timer(PollTrigger::User); });
+    connect(tray_.get(), &TrayIcon::CheckNowRequested, this,
+            [this] { poll_->Timer1Timer(PollTrigger::User); });
     connect(tray_.get(), &TrayIcon::BalloonClicked, this, [this] { poll_->BalloonClicked(); });
     connect(tray_.get(), &TrayIcon::ListRequested, this, [this] { MenuItem1Click(); });
     connect(tray_.get(), &TrayIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
@@ -226,8 +227,9 @@ void StartUpController::StartUp() {
 
     if (!StepWithText(tr("Lade Anwendung")))
         return;
-    notifyList_ = new TFNotyList(page_.get(), desktop_, session_, [this] { poll_->Timer1Timer(PollTrigger::User); },
-                                 signInPrompt_.get());
+    notifyList_ = new TFNotyList(
+        page_.get(), desktop_, session_, [this] { poll_->Timer1Timer(PollTrigger::User); },
+        signInPrompt_.get());
     connect(poll_.get(), &NotificationPoll::NotificationsRead, notifyList_, &TFNotyList::ShowNotifications);
     poll_->SetListReady();
     loadForm_->setVisible(false);
@@ -312,9 +314,10 @@ void StartUpController::SaveSettings() {
         return;
     Guarded([this] {
         page_->setVisible(false);
-        const std::string targetPath =
-            keyFromFileName_ ? Projectapi::FileNameWithoutApiKey(services_.executablePath).value_or(services_.executablePath)
-                             : services_.executablePath;
+        const std::string targetPath = keyFromFileName_
+                                           ? Projectapi::FileNameWithoutApiKey(services_.executablePath)
+                                                 .value_or(services_.executablePath)
+                                           : services_.executablePath;
         const SettingsToSave entered = page_->Entered();
         if (services_.log)
             services_.log->KeepOut(entered.apiKey);
@@ -368,9 +371,9 @@ void StartUpController::SaveDiagnostics() {
             return;
         LogEvent("diagnostics saved");
         std::string failure;
-        const std::string summary = DiagnosticsSummary(appVersion_, session_.BaseAddress(),
-                                                       !session_.ApiKey().empty(), page_->Entered(),
-                                                       keeper_.Administered());
+        const std::string summary =
+            DiagnosticsSummary(appVersion_, session_.BaseAddress(), !session_.ApiKey().empty(),
+                               page_->Entered(), keeper_.Administered());
         if (!WriteDiagnosticsArchive(platform::Utf8Path(chosen), summary, services_.log->Files(), failure))
             desktop_.ShowMessage(tr("Die Diagnose konnte nicht gespeichert werden: %1")
                                      .arg(QString::fromStdString(failure))

@@ -11,7 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // Qt shows its icon as a StatusNotifierItem when the session bus has a watcher with a
 // registered host; the program asks the same.
 TEST(TrayHostOnTheBus, IsADBusOneWhenAWatcherReportsARegisteredHost) {

@@ -5,8 +5,8 @@
 
 #include "forms/XMLUploader.h"
 #include "forms/uNotyList.h"
-#include "service/ApiSession.h"
 #include "forms/uTrayIcon.h"
+#include "service/ApiSession.h"
 #include "support/Accessibility.h"
 #include "support/RecordingDesktop.h"
 #include "taskvale-version.h"

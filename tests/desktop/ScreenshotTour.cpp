@@ -68,8 +68,7 @@ int TakeScreenshots(const std::filesystem::path& into) {
         for (int attempt = 0; attempt < 5 && !loadingTaken; ++attempt) {
             std::filesystem::remove_all(ConfigHome(folder));
             ChildProcess program(ProgramOptions(screen, sandbox, folder, copy));
-            if (const auto loading =
-                    screen.WaitForWindow(program.Pid(), kLoadingWindowTitle, 20s, 10ms))
+            if (const auto loading = screen.WaitForWindow(program.Pid(), kLoadingWindowTitle, 20s, 10ms))
                 loadingTaken = screen.Screenshot(into / "loading-window.png", *loading);
             if (attempt == 0 || loadingTaken) {
                 const auto page = screen.WaitForWindow(program.Pid(), kSettingsPageTitle, 20s);
@@ -89,8 +88,7 @@ int TakeScreenshots(const std::filesystem::path& into) {
         StoreUsableKey(folder, true);
         ChildProcess program(ProgramOptions(screen, sandbox, folder, ProgramUnderTest()));
         const bool polled = WaitUntil([&] { return PollServed(sandbox); }, 60s, 20ms);
-        const auto list =
-            polled ? screen.WaitForWindow(program.Pid(), kListWindowTitle, 10s) : std::nullopt;
+        const auto list = polled ? screen.WaitForWindow(program.Pid(), kListWindowTitle, 10s) : std::nullopt;
         std::this_thread::sleep_for(300ms);
         // The balloon stands below the tray icon in the top right corner, for three seconds.
         took(polled && screen.Screenshot(into / "balloon.png", std::nullopt, QRect(1280 - 320, 0, 320, 100)),
@@ -135,7 +133,8 @@ int TakeScreenshots(const std::filesystem::path& into) {
             const auto list = screen.WaitForWindow(program.Pid(), "^Harbolt Messages", 60s);
             if (list)
                 Settle();
-            took(list && screen.Screenshot(into / "notification-list-en.png", *list), "notification-list-en.png");
+            took(list && screen.Screenshot(into / "notification-list-en.png", *list),
+                 "notification-list-en.png");
         }
         const auto file = folder / "Lager Nord.xml";
         std::ofstream(file) << "<?xml version=\"1.0\"?>\n<projekt/>\n";

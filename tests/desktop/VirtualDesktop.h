@@ -32,9 +32,9 @@ public:
     // expression, as xdotool takes it).
     std::vector<WindowId> Windows(pid_t pid, const std::string& titlePattern) const;
     // The first such window once one shows, looking again every `every`, or nothing after `within`.
-    std::optional<WindowId> WaitForWindow(pid_t pid, const std::string& titlePattern,
-                                          std::chrono::milliseconds within,
-                                          std::chrono::milliseconds every = std::chrono::milliseconds(100)) const;
+    std::optional<WindowId>
+    WaitForWindow(pid_t pid, const std::string& titlePattern, std::chrono::milliseconds within,
+                  std::chrono::milliseconds every = std::chrono::milliseconds(100)) const;
     std::string Title(WindowId window) const;
     // Position on the screen and size, or nothing when the window is gone or unmapped.
     std::optional<QRect> Geometry(WindowId window) const;

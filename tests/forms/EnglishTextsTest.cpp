@@ -68,9 +68,10 @@ TEST_P(EveryWindow, SettingsPage) {
     page.ShowStoredSettings(stored);
     page.show();
     EXPECT_EQ(Text(page, "Label1"), Say("API-Key : ", "API key: "));
-    EXPECT_EQ(Text(page, "CheckBox1"), Say("Jede Nachricht einzeln Anzeigen", "Show every message on its own"));
-    EXPECT_EQ(Text(page, "ChkNachrichten"),
-              Say("Nachrichten-Fenster nach jedem Update öffnen", "Open the message window after every update"));
+    EXPECT_EQ(Text(page, "CheckBox1"),
+              Say("Jede Nachricht einzeln Anzeigen", "Show every message on its own"));
+    EXPECT_EQ(Text(page, "ChkNachrichten"), Say("Nachrichten-Fenster nach jedem Update öffnen",
+                                                "Open the message window after every update"));
     EXPECT_EQ(Text(page, "LaInterval"), Say("15 Minuten", "15 minutes"));
     EXPECT_EQ(ComboItems(page, "CheckSingle"),
               (English() ? std::vector<std::string>{"Open message window", "Open Harbolt online"}
@@ -93,7 +94,8 @@ TEST_P(EveryWindow, NotificationList) {
     const auto* grid = Find<QAbstractItemView>(list, "NotifyGrid");
     EXPECT_EQ(Header(*grid, 0), Say("Datum", "Date"));
     EXPECT_EQ(Header(*grid, 1), Say("Nachricht", "Message"));
-    EXPECT_EQ(grid->accessibleName().toStdString(), Say("Datum, Nachricht, URL, ID", "Date, Message, URL, ID"));
+    EXPECT_EQ(grid->accessibleName().toStdString(),
+              Say("Datum, Nachricht, URL, ID", "Date, Message, URL, ID"));
     EXPECT_EQ(CutOffTexts(list), std::vector<std::string>{});
 }
 
@@ -145,6 +147,8 @@ TEST_P(EveryWindow, ProxySignInDialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InBothLanguages, EveryWindow, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "English" : "German"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "English" : "German";
+                         });
 
 } // namespace

@@ -10,9 +10,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QWindow>
 #include <array>
 #include <cstdlib>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {

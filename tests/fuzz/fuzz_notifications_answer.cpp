@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t bytes = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto notification = list[i];
-            bytes += notification.id.size() + notification.updatedAt.size() + notification.displayText.size() +
-                     notification.link.size();
+            bytes += notification.id.size() + notification.updatedAt.size() +
+                     notification.displayText.size() + notification.link.size();
         }
         if (bytes > answer.size())
             __builtin_trap();

@@ -144,10 +144,11 @@ TEST_F(ServiceTest, UnreadableCompanyAnswersAreForTheProgramsErrorReport) {
         FailureKind kind;
         const char* message; // empty: the parser's own
     };
-    for (const Case& c :
-         {Case{"not json", FailureKind::EJSONParser, ""},
-          Case{R"({"data":[{"id":1,"name":null}]})", FailureKind::EJSON, "Cannot convert data from Null value"},
-          Case{R"({"data":[{"id":[1],"name":"A"}]})", FailureKind::EJSON, "Cannot convert data from array value"}}) {
+    for (const Case& c : {Case{"not json", FailureKind::EJSONParser, ""},
+                          Case{R"({"data":[{"id":1,"name":null}]})", FailureKind::EJSON,
+                               "Cannot convert data from Null value"},
+                          Case{R"({"data":[{"id":[1],"name":"A"}]})", FailureKind::EJSON,
+                               "Cannot convert data from array value"}}) {
         SCOPED_TRACE(c.body);
         programErrors.clear();
         server.Respond(Answer("200 OK", c.body));
@@ -192,7 +193,11 @@ TEST_F(ServiceTest, UploadAnswersAreClassified) {
          sqlPage,
          std::nullopt,
          {sqlPage.substr(sqlPage.find("SQLSTATE"), 100)}},
-        {"short database error", "500 Internal Server Error", "oops SQLSTATE[42]", std::nullopt, {"SQLSTATE[42]"}},
+        {"short database error",
+         "500 Internal Server Error",
+         "oops SQLSTATE[42]",
+         std::nullopt,
+         {"SQLSTATE[42]"}},
         {"html page without database error",
          "500 Internal Server Error",
          "<!DOCTYPE html><p>company_id</p>",

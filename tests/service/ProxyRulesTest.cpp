@@ -289,7 +289,8 @@ TEST(ProxyRulesTest, ChallengesAreReadWithTheirTokens) {
     EXPECT_TRUE(answer.closes);
     EXPECT_FALSE(ProxyTunnel::ParseAnswer("HTTP/1.1 407 x\r\n\r\n").closes);
     EXPECT_TRUE(ProxyTunnel::ParseAnswer("HTTP/1.0 407 x\r\n\r\n").closes);
-    EXPECT_EQ(ProxyTunnel::FromBase64(ProxyTunnel::Base64(std::string("\0\xFFz", 3))), std::string("\0\xFFz", 3));
+    EXPECT_EQ(ProxyTunnel::FromBase64(ProxyTunnel::Base64(std::string("\0\xFFz", 3))),
+              std::string("\0\xFFz", 3));
     EXPECT_FALSE(ProxyTunnel::FromBase64("not base64"));
 }
 
@@ -318,13 +319,15 @@ TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
          "HTTP/1.1 407 Denied\r\nproxy-authenticate: Negotiate\r\nProxy-Authenticate: NTLM\r\n\r\n", 407,
          proxy + " asks for a Windows sign-in (Negotiate or NTLM), for which the user has no usable logon or "
                  "Kerberos ticket ("},
-        {"unknown scheme", without, "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Digest realm=\"x\"\r\n\r\n", 407,
+        {"unknown scheme", without, "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Digest realm=\"x\"\r\n\r\n",
+         407,
          proxy + " asks for a sign-in that the program does not offer (digest): it must let the program "
                  "through, or accept Negotiate, NTLM or Basic: 407"},
         {"not HTTP", without, "SSH-2.0-OpenSSH\r\n\r\n", 0, proxy + " gave no valid answer to CONNECT"},
         {"control characters", without, "HTTP/1.1 502 Bad\x1B[31m\r\n\r\n", 502,
          proxy + " refused the connection to harbolt.example:443: 502"},
-        {"words in place of the reason", without, "HTTP/1.1 407 bob:Geheim99\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n", 407,
+        {"words in place of the reason", without,
+         "HTTP/1.1 407 bob:Geheim99\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n", 407,
          proxy + " asks for a user name and password: give them in the proxy's address "
                  "(http://user:password@host:port): 407"},
         {"words in place of the version", without, "HTTP/bob:Geheim99 403 Forbidden\r\n\r\n", 403,
@@ -360,6 +363,6 @@ TEST(ProxyRulesTest, RefusedTunnelsNameTheProxyAndItsAnswer) {
         }
     }
     unsetenv("KRB5CCNAME");
-    EXPECT_NO_THROW(ProxyTunnel::CheckAnswer(ProxyTunnel::ParseAnswer("HTTP/1.0 200 Connection established\r\n\r\n"),
-                                             without, "h:443"));
+    EXPECT_NO_THROW(ProxyTunnel::CheckAnswer(
+        ProxyTunnel::ParseAnswer("HTTP/1.0 200 Connection established\r\n\r\n"), without, "h:443"));
 }

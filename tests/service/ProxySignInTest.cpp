@@ -21,7 +21,8 @@ const std::string kPassword = "Gehe1m-Passw\xC3\xB6rt";
 const std::string kService = std::string("HTTP/localhost@") + KerberosRealm::kRealm;
 
 std::string NegotiateParams(const std::string& keytab) {
-    return "auth_param negotiate program /usr/lib/squid/negotiate_kerberos_auth -k " + keytab + " -s " + kService +
+    return "auth_param negotiate program /usr/lib/squid/negotiate_kerberos_auth -k " + keytab + " -s " +
+           kService +
            "\nauth_param negotiate children 2 startup=1 idle=1\nauth_param negotiate keep_alive on";
 }
 
@@ -129,7 +130,8 @@ TEST_F(ProxySignInTest, AProxyThatRefusesEveryTokenIsGivenUpOn) {
     const auto reply = Companies(session);
     ASSERT_TRUE(reply.failure);
     EXPECT_EQ(reply.failure->kind, FailureKind::EProxyError);
-    EXPECT_NE(reply.failure->message.find("refused the Negotiate sign-in with the user's logon"), std::string::npos)
+    EXPECT_NE(reply.failure->message.find("refused the Negotiate sign-in with the user's logon"),
+              std::string::npos)
         << reply.failure->message;
     ASSERT_TRUE(reply.failure->proxySignIn);
     EXPECT_EQ(reply.failure->proxySignIn->trouble, ProxySignInTrouble::LogonRefused);
@@ -155,7 +157,8 @@ TEST_F(ProxySignInTest, NtlmWithTheRightPasswordOnlyAndNeverWithoutOne) {
     ASSERT_TRUE(reply.failure && reply.failure->proxySignIn) << (reply.failure ? reply.failure->message : "");
     EXPECT_EQ(reply.failure->proxySignIn->trouble, ProxySignInTrouble::CredentialsRefused);
     EXPECT_EQ(reply.failure->proxySignIn->refused, ProxyScheme::Ntlm);
-    EXPECT_NE(reply.failure->message.find("refused the NTLM sign-in with the user name and password that the user gave"),
+    EXPECT_NE(reply.failure->message.find(
+                  "refused the NTLM sign-in with the user name and password that the user gave"),
               std::string::npos)
         << reply.failure->message;
 
@@ -197,12 +200,13 @@ TEST_F(ProxySignInTest, WithoutATicketNtlmGoesInsideNegotiate) {
     KerberosRealm realm;
     const std::string keytab = realm.AddService("HTTP/localhost");
     NtlmUsers("TASKVALE:otto:" + kPassword + "\n");
-    SquidProxy proxy(server.Port(), "auth_param negotiate program /usr/lib/squid/negotiate_wrapper_auth --ntlm " +
-                                        std::string(TASKVALE_NTLM_ACCEPTOR) +
-                                        " --kerberos /usr/lib/squid/negotiate_kerberos_auth -k " + keytab +
-                                        " -s " + kService +
-                                        "\nauth_param negotiate children 2 startup=1 idle=1\n"
-                                        "auth_param negotiate keep_alive on");
+    SquidProxy proxy(server.Port(),
+                     "auth_param negotiate program /usr/lib/squid/negotiate_wrapper_auth --ntlm " +
+                         std::string(TASKVALE_NTLM_ACCEPTOR) +
+                         " --kerberos /usr/lib/squid/negotiate_kerberos_auth -k " + keytab + " -s " +
+                         kService +
+                         "\nauth_param negotiate children 2 startup=1 idle=1\n"
+                         "auth_param negotiate keep_alive on");
     unsetenv("NTLM_USER_FILE");
     const std::string hostPort = UseProxy(proxy);
     ApiSession session = Session(kKey);

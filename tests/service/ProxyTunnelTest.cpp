@@ -170,7 +170,8 @@ TEST_F(ServiceTest, ProxyThatRefusesFailsWithItsAnswer) {
                         "Authentication Required"},
         // The address's user name and password go to NTLM when the proxy wants no Basic; squid's
         // fake helper answers with a challenge that NTLM rightly refuses.
-        {"Windows sign-in with a malformed challenge", WithUser(windows, kUserInAddress), server.BaseAddress(), 407,
+        {"Windows sign-in with a malformed challenge", WithUser(windows, kUserInAddress),
+         server.BaseAddress(), 407,
          named(windows) + " asks for a sign-in with NTLM, which could not be made ("},
         // CONNECT is allowed to the test server's port only.
         {"tunnel refused", WithUser(basic, kUserInAddress), elsewhere.BaseAddress(), 403,

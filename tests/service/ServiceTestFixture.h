@@ -1,8 +1,8 @@
 #pragma once
 
 #include "service/HttpsClient.h"
-#include "service/ProxySignIn.h"
 #include "service/Projectapi.h"
+#include "service/ProxySignIn.h"
 #include "service/ServiceError.h"
 #include "support/ProcessMemory.h"
 #include "support/ProxyEnvironment.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/uTrayIcon.h"
 #include "platform/Autostart.h"
 #include "platform/CredentialVault.h"
 #include "platform/DataProtection.h"
@@ -9,7 +10,6 @@
 #include "shell/SettingsKeeper.h"
 #include "shell/StartUpController.h"
 #include "shell/TrayIcon.h"
-#include "forms/uTrayIcon.h"
 #include "support/Controls.h"
 #include "support/ProxyEnvironment.h"
 #include "support/RecordingDesktop.h"

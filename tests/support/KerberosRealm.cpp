@@ -45,7 +45,8 @@ pid_t Spawn(const std::vector<std::string>& command, int input, const std::strin
         posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -73,10 +74,12 @@ int KerberosRealm::Run(const std::vector<std::string>& command, const std::strin
 }
 
 KerberosRealm::KerberosRealm() {
-    for (const char* tool : {"/usr/sbin/krb5kdc", "/usr/sbin/kdb5_util", "/usr/sbin/kadmin.local", "/usr/bin/kinit"})
+    for (const char* tool :
+         {"/usr/sbin/krb5kdc", "/usr/sbin/kdb5_util", "/usr/sbin/kadmin.local", "/usr/bin/kinit"})
         if (access(tool, X_OK) != 0)
-            throw std::runtime_error(std::string("KerberosRealm: no ") + tool +
-                                     " (scripts/install-deps.sh installs krb5-kdc, krb5-admin-server, krb5-user)");
+            throw std::runtime_error(
+                std::string("KerberosRealm: no ") + tool +
+                " (scripts/install-deps.sh installs krb5-kdc, krb5-admin-server, krb5-user)");
     char pattern[] = "/tmp/taskvale-krb5-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("KerberosRealm: cannot make a folder");
@@ -86,19 +89,20 @@ KerberosRealm::KerberosRealm() {
     port_ = testsupport::FreeLoopbackPort();
     cache_ = "FILE:" + folder_ + "/ccache";
     const std::string realm = kRealm;
-    WriteFile(folder_ + "/krb5.conf",
-              "[libdefaults]\n  default_realm = " + realm +
-                  "\n  dns_lookup_kdc = false\n  dns_lookup_realm = false\n  dns_canonicalize_hostname = false\n"
-                  "  rdns = false\n  udp_preference_limit = 1\n[realms]\n  " +
-                  realm + " = {\n    kdc = 127.0.0.1:" + std::to_string(port_) + "\n  }\n");
+    WriteFile(
+        folder_ + "/krb5.conf",
+        "[libdefaults]\n  default_realm = " + realm +
+            "\n  dns_lookup_kdc = false\n  dns_lookup_realm = false\n  dns_canonicalize_hostname = false\n"
+            "  rdns = false\n  udp_preference_limit = 1\n[realms]\n  " +
+            realm + " = {\n    kdc = 127.0.0.1:" + std::to_string(port_) + "\n  }\n");
     chmod((folder_ + "/krb5.conf").c_str(), 0644);
-    WriteFile(folder_ + "/kdc.conf", "[kdcdefaults]\n  kdc_ports = " + std::to_string(port_) +
-                                         "\n  kdc_tcp_ports = " + std::to_string(port_) + "\n[realms]\n  " + realm +
-                                         " = {\n    database_name = " + folder_ + "/principal\n    key_stash_file = " +
-                                         folder_ + "/stash\n    acl_file = " + folder_ +
-                                         "/kadm5.acl\n    supported_enctypes = aes256-cts-hmac-sha1-96:normal\n  "
-                                         "}\n[logging]\n  kdc = FILE:" +
-                                         folder_ + "/kdc.log\n");
+    WriteFile(folder_ + "/kdc.conf",
+              "[kdcdefaults]\n  kdc_ports = " + std::to_string(port_) + "\n  kdc_tcp_ports = " +
+                  std::to_string(port_) + "\n[realms]\n  " + realm + " = {\n    database_name = " + folder_ +
+                  "/principal\n    key_stash_file = " + folder_ + "/stash\n    acl_file = " + folder_ +
+                  "/kadm5.acl\n    supported_enctypes = aes256-cts-hmac-sha1-96:normal\n  "
+                  "}\n[logging]\n  kdc = FILE:" +
+                  folder_ + "/kdc.log\n");
     setenv("KRB5_CONFIG", (folder_ + "/krb5.conf").c_str(), 1);
     setenv("KRB5_KDC_PROFILE", (folder_ + "/kdc.conf").c_str(), 1);
     setenv("KRB5CCNAME", cache_.c_str(), 1);
@@ -113,9 +117,11 @@ KerberosRealm::KerberosRealm() {
     const auto giveUp = std::chrono::steady_clock::now() + 30s;
     while (!testsupport::LoopbackAccepts(port_)) {
         int status = 0;
-        if (kdc_ <= 0 || waitpid(kdc_, &status, WNOHANG) == kdc_ || std::chrono::steady_clock::now() > giveUp) {
+        if (kdc_ <= 0 || waitpid(kdc_, &status, WNOHANG) == kdc_ ||
+            std::chrono::steady_clock::now() > giveUp) {
             kdc_ = -1;
-            throw std::runtime_error("KerberosRealm: krb5kdc did not start:\n" + ReadFile(folder_ + "/krb5kdc.out"));
+            throw std::runtime_error("KerberosRealm: krb5kdc did not start:\n" +
+                                     ReadFile(folder_ + "/krb5kdc.out"));
         }
         std::this_thread::sleep_for(20ms);
     }
@@ -135,13 +141,15 @@ KerberosRealm::~KerberosRealm() {
 
 void KerberosRealm::AddUser(const std::string& name, const std::string& password) {
     const std::string log = folder_ + "/tools.log";
-    if (Run({"/usr/sbin/kadmin.local", "-q", "addprinc " + name}, password + "\n" + password + "\n", log) != 0)
+    if (Run({"/usr/sbin/kadmin.local", "-q", "addprinc " + name}, password + "\n" + password + "\n", log) !=
+        0)
         throw std::runtime_error("KerberosRealm: cannot add " + name + ":\n" + ReadFile(log));
 }
 
 std::string KerberosRealm::AddService(const std::string& principal) {
     const std::string log = folder_ + "/tools.log";
-    const std::string keytab = folder_ + "/" + std::to_string(std::hash<std::string>{}(principal)) + ".keytab";
+    const std::string keytab =
+        folder_ + "/" + std::to_string(std::hash<std::string>{}(principal)) + ".keytab";
     if (Run({"/usr/sbin/kadmin.local", "-q", "addprinc -randkey " + principal}, "", log) != 0 ||
         Run({"/usr/sbin/kadmin.local", "-q", "ktadd -k " + keytab + " " + principal}, "", log) != 0)
         throw std::runtime_error("KerberosRealm: cannot add " + principal + ":\n" + ReadFile(log));

@@ -27,12 +27,14 @@ std::string Decode(const std::string& text) {
     std::size_t padding = 0;
     for (auto c = text.rbegin(); c != text.rend() && *c == '=' && padding < 2; ++c)
         ++padding;
-    return std::string(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(length) - padding);
+    return std::string(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::size_t>(length) - padding);
 }
 
 std::string Encode(const void* data, std::size_t size) {
     std::vector<unsigned char> text(4 * ((size + 2) / 3) + 1);
-    const int length = EVP_EncodeBlock(text.data(), static_cast<const unsigned char*>(data), static_cast<int>(size));
+    const int length =
+        EVP_EncodeBlock(text.data(), static_cast<const unsigned char*>(data), static_cast<int>(size));
     return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(length));
 }
 
@@ -68,9 +70,9 @@ public:
         gss_buffer_desc output = GSS_C_EMPTY_BUFFER;
         gss_name_t client = GSS_C_NO_NAME;
         OM_uint32 minor = 0;
-        const OM_uint32 major = gss_accept_sec_context(&minor, &context_, credential_, &input,
-                                                       GSS_C_NO_CHANNEL_BINDINGS, &client, nullptr, &output,
-                                                       nullptr, nullptr, nullptr);
+        const OM_uint32 major =
+            gss_accept_sec_context(&minor, &context_, credential_, &input, GSS_C_NO_CHANNEL_BINDINGS, &client,
+                                   nullptr, &output, nullptr, nullptr, nullptr);
         std::string answer;
         if (major == GSS_S_CONTINUE_NEEDED) {
             answer = "TT " + Encode(output.value, output.length);

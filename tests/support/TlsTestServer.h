@@ -77,7 +77,13 @@ public:
     std::size_t EarlyHangUps() const;
 
 private:
-    enum class Behaviour { Answer, StallBeforeHandshake, HangUpBeforeHandshake, StallAfterRequest, StallReadingBody };
+    enum class Behaviour {
+        Answer,
+        StallBeforeHandshake,
+        HangUpBeforeHandshake,
+        StallAfterRequest,
+        StallReadingBody
+    };
     struct Reply {
         Behaviour behaviour = Behaviour::Answer;
         std::optional<std::string> raw; // none: RespondWith's function answers

@@ -37,7 +37,9 @@ private:
 inline std::vector<std::string> CutOffTexts(const QWidget& window) {
     std::vector<std::string> cut;
     // What a caption shows: "&" marks the letter of its shortcut, "&&" stands for "&".
-    const auto shown = [](QString text) { return text.replace("&&", "\x01").remove('&').replace("\x01", "&"); };
+    const auto shown = [](QString text) {
+        return text.replace("&&", "\x01").remove('&').replace("\x01", "&");
+    };
     const auto note = [&cut](const QWidget* widget, int room, int needed) {
         if (needed > room)
             cut.push_back(widget->objectName().toStdString() + " (" + std::to_string(room) + " < " +

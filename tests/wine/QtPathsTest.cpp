@@ -17,9 +17,10 @@ bool InProgramFolder(const QString& path) {
 }
 
 TEST(QtPaths, QtLooksForItsFilesBesideTheProgramAlone) {
-    for (const auto location : {QLibraryInfo::PrefixPath, QLibraryInfo::PluginsPath, QLibraryInfo::LibrariesPath,
-                                QLibraryInfo::LibraryExecutablesPath, QLibraryInfo::TranslationsPath,
-                                QLibraryInfo::DataPath, QLibraryInfo::SettingsPath}) {
+    for (const auto location :
+         {QLibraryInfo::PrefixPath, QLibraryInfo::PluginsPath, QLibraryInfo::LibrariesPath,
+          QLibraryInfo::LibraryExecutablesPath, QLibraryInfo::TranslationsPath, QLibraryInfo::DataPath,
+          QLibraryInfo::SettingsPath}) {
         const QString path = QLibraryInfo::path(location);
         EXPECT_TRUE(InProgramFolder(path)) << location << ": " << path.toStdString();
     }

@@ -107,7 +107,8 @@ std::wstring ReadText(HKEY root, const wchar_t* path, const wchar_t* name) {
     OpenKey key(root, path);
     wchar_t text[MAX_PATH * 2] = {};
     DWORD size = sizeof text - sizeof(wchar_t);
-    if (!key.get() || RegGetValueW(key.get(), nullptr, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+    if (!key.get() ||
+        RegGetValueW(key.get(), nullptr, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
         return {};
     return text;
 }

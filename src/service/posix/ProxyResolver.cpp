@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -35,8 +35,8 @@ std::string Trimmed(const std::string& text) {
 }
 
 // The proxy that `address` names for `service`, unless `exempt` lists the service's host.
-std::optional<ProxyServer> Named(std::string address, const std::string& exempt, const ServiceAddress& service,
-                                 const char* origin) {
+std::optional<ProxyServer> Named(std::string address, const std::string& exempt,
+                                 const ServiceAddress& service, const char* origin) {
     if (NoProxyExempts(exempt, service.host, service.port))
         return ProxyServer{};
     return ParseProxyAddress(address, origin);
@@ -57,7 +57,8 @@ std::string TakeString(gchar* text) {
 
 std::optional<ProxyServer> GnomeProxy(const ServiceAddress& service) {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE) : nullptr;
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE) : nullptr;
     if (!schema)
         return std::nullopt; // no GNOME here
     g_settings_schema_unref(schema);
@@ -143,7 +144,8 @@ std::optional<ProxyServer> KdeProxy(const ServiceAddress& service) {
     std::string address = entries["httpsProxy"];
     if (type == "4") // the variables that the entries name
         address = Variable(address.c_str());
-    else if (type != "1") // none, or a configuration script or automatic detection, which the program does not run
+    else if (type !=
+             "1") // none, or a configuration script or automatic detection, which the program does not run
         return std::nullopt;
     address = Trimmed(address);
     // KDE writes the port after a blank: "http://proxy.corp 3128".
@@ -155,7 +157,7 @@ std::optional<ProxyServer> KdeProxy(const ServiceAddress& service) {
     // With "ReversedException" only the listed hosts go through the proxy.
     if (AsciiLower(entries["ReversedException"]) == "true")
         return NoProxyExempts(exempt, service.host, service.port) ? ParseProxyAddress(address, kKdeOrigin)
-                                                                   : ProxyServer{};
+                                                                  : ProxyServer{};
     return Named(address, exempt, service, kKdeOrigin);
 }
 
@@ -166,9 +168,10 @@ bool KdeSession() {
 
 } // namespace
 
-// A proxy that the IT department fixed comes first; after the environment, the desktop's own settings: KDE's in a KDE session, GNOME's
-// otherwise, where GNOME's schema is installed. A configuration script named there is not run:
-// the connection is then direct, as without settings. A preset proxy stands where nothing names one.
+// A proxy that the IT department fixed comes first; after the environment, the desktop's own settings: KDE's
+// in a KDE session, GNOME's otherwise, where GNOME's schema is installed. A configuration script named there
+// is not run: the connection is then direct, as without settings. A preset proxy stands where nothing names
+// one.
 std::optional<ProxyServer> ProxyFor(const ServiceAddress& service, const AdministeredProxy& administered) {
     if (!administered.fixed.empty())
         return ParseProxyAddress(administered.fixed, kPolicyProxyOrigin);

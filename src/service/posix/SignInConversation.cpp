@@ -93,12 +93,12 @@ bool PasswordRefused(OM_uint32 minor) {
 OM_uint32 Acquire(Credential& credential, gss_OID mech, const ProxyCredentials* identity, OM_uint32& minor) {
     gss_OID_set_desc mechs{1, mech};
     if (!identity)
-        return gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &mechs, GSS_C_INITIATE, credential.out(),
-                                nullptr, nullptr);
+        return gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &mechs, GSS_C_INITIATE,
+                                credential.out(), nullptr, nullptr);
     const Name user(identity->user, GSS_C_NT_USER_NAME);
     gss_buffer_desc password{identity->password.size(), const_cast<char*>(identity->password.data())};
-    return gss_acquire_cred_with_password(&minor, user.get(), &password, GSS_C_INDEFINITE, &mechs, GSS_C_INITIATE,
-                                          credential.out(), nullptr, nullptr);
+    return gss_acquire_cred_with_password(&minor, user.get(), &password, GSS_C_INDEFINITE, &mechs,
+                                          GSS_C_INITIATE, credential.out(), nullptr, nullptr);
 }
 
 // SPNEGO's credentials say nothing of why Kerberos had none; asking Kerberos alone tells a wrong
@@ -154,15 +154,15 @@ private:
     std::string Step(gss_buffer_t input) {
         gss_buffer_desc output = GSS_C_EMPTY_BUFFER;
         OM_uint32 minor = 0;
-        const OM_uint32 major =
-            gss_init_sec_context(&minor, credential_.get(), &context_, target_.get(), mech_, 0, GSS_C_INDEFINITE,
-                                 GSS_C_NO_CHANNEL_BINDINGS, input, nullptr, &output, nullptr, nullptr);
+        const OM_uint32 major = gss_init_sec_context(&minor, credential_.get(), &context_, target_.get(),
+                                                     mech_, 0, GSS_C_INDEFINITE, GSS_C_NO_CHANNEL_BINDINGS,
+                                                     input, nullptr, &output, nullptr, nullptr);
         std::string token(static_cast<const char*>(output.value), output.length);
         std::fill_n(static_cast<char*>(output.value), output.length, '\0');
         gss_release_buffer(&minor, &output);
         if (GSS_ERROR(major)) {
             const bool noCredentials = !input && (GSS_ROUTINE_ERROR(major) == GSS_S_NO_CRED ||
-                                                   GSS_ROUTINE_ERROR(major) == GSS_S_CREDENTIALS_EXPIRED);
+                                                  GSS_ROUTINE_ERROR(major) == GSS_S_CREDENTIALS_EXPIRED);
             throw SignInError(noCredentials ? SignInError::Cause::NoCredentials : SignInError::Cause::Failed,
                               StatusText(major, minor, mech_));
         }

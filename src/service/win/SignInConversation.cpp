@@ -1,9 +1,9 @@
 #include "SignInConversation.h"
 
 #define SECURITY_WIN32
-#include <windows.h>
 #include <security.h>
 #include <sspi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +17,8 @@ namespace {
 std::wstring Wide(const std::string& text) {
     if (text.empty())
         return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring converted(static_cast<std::size_t>(std::max(length, 0)), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(), length);
     return converted;
@@ -91,8 +92,8 @@ public:
         if (credentials)
             identity.emplace(*credentials);
         TimeStamp expiry{};
-        status = AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(package), SECPKG_CRED_OUTBOUND, nullptr,
-                                           identity ? &identity->value : nullptr, nullptr, nullptr,
+        status = AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(package), SECPKG_CRED_OUTBOUND,
+                                           nullptr, identity ? &identity->value : nullptr, nullptr, nullptr,
                                            &credential_, &expiry);
         if (status != SEC_E_OK)
             throw SignInError(credentials ? SignInError::Cause::Failed : SignInError::Cause::NoCredentials,
@@ -133,10 +134,10 @@ private:
         }
         if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) {
             SecureZeroMemory(out.data(), out.size());
-            const SignInError::Cause cause = explicit_ && status == SEC_E_LOGON_DENIED
-                                                 ? SignInError::Cause::CredentialsRefused
-                                             : !challenge && NoCredentials(status) ? SignInError::Cause::NoCredentials
-                                                                                   : SignInError::Cause::Failed;
+            const SignInError::Cause cause =
+                explicit_ && status == SEC_E_LOGON_DENIED ? SignInError::Cause::CredentialsRefused
+                : !challenge && NoCredentials(status)     ? SignInError::Cause::NoCredentials
+                                                          : SignInError::Cause::Failed;
             throw SignInError(cause, Reason("InitializeSecurityContext", status));
         }
         haveContext_ = true;

@@ -85,8 +85,8 @@ TEST_F(AesGcmDataProtection, UnusableKeyFileIsSetAsideAtTheNextProtectAndSaidOnc
         EXPECT_EQ(aFile ? ReadTestFile(aside) : std::string(), damaged);
         EXPECT_EQ(fs::symlink_status(aside).type(), damages[i].kind);
         EXPECT_EQ(protection->TakeNotices(),
-                  (std::vector<platform::Notice>{{platform::Notice::Kind::KeyFileSetAside, keyFile.string(),
-                                                 aside.string()}}));
+                  (std::vector<platform::Notice>{
+                      {platform::Notice::Kind::KeyFileSetAside, keyFile.string(), aside.string()}}));
         protection->Protect("again");
         EXPECT_TRUE(protection->TakeNotices().empty());
         fs::remove(keyFile);
@@ -101,7 +101,8 @@ TEST_F(AesGcmDataProtection, KeyFileOthersMayReadIsRestrictedWhenReadAndSaidOnce
     EXPECT_EQ(protection->Unprotect(sealed), "secret");
     EXPECT_EQ(ModeOf(keyFile), 0600u);
     EXPECT_EQ(protection->TakeNotices(),
-              (std::vector<platform::Notice>{{platform::Notice::Kind::KeyFileRestricted, keyFile.string(), "0644"}}));
+              (std::vector<platform::Notice>{
+                  {platform::Notice::Kind::KeyFileRestricted, keyFile.string(), "0644"}}));
     EXPECT_EQ(protection->Unprotect(sealed), "secret");
     EXPECT_TRUE(protection->TakeNotices().empty());
 }

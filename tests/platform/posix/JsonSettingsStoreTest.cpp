@@ -93,9 +93,10 @@ TEST_F(JsonSettingsStoreFile, DocumentThatIsNoObjectOfObjectsIsMovedAsideOnceAnd
         const std::string aside =
             i == 0 ? "Taskvale.json.corrupt" : "Taskvale.json.corrupt." + std::to_string(i);
         EXPECT_EQ(ReadTestFile(folder / aside), broken[i]);
-        EXPECT_EQ(store->TakeNotices(),
-                  (std::vector<platform::Notice>{{platform::Notice::Kind::SettingsSetAside,
-                                                 (folder / "Taskvale.json").string(), (folder / aside).string()}}))
+        EXPECT_EQ(
+            store->TakeNotices(),
+            (std::vector<platform::Notice>{{platform::Notice::Kind::SettingsSetAside,
+                                            (folder / "Taskvale.json").string(), (folder / aside).string()}}))
             << i;
         EXPECT_TRUE(OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Read)->TakeNotices().empty());
         expectedNames.push_back(aside);

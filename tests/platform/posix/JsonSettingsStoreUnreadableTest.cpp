@@ -70,9 +70,9 @@ TEST(JsonSettingsStoreUnreadable, IsSaidOnceAtStartAndNeitherReplacedNorSetAside
         std::unique_ptr<FifoUnblocker> fifo = unreadable.make(file);
 
         auto reader = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Read);
-        EXPECT_EQ(reader->TakeNotices(), (std::vector<platform::Notice>{{platform::Notice::Kind::SettingsUnreadable,
-                                                                         file.string(),
-                                                                         file.string() + ": " + unreadable.reason}}));
+        EXPECT_EQ(reader->TakeNotices(),
+                  (std::vector<platform::Notice>{{platform::Notice::Kind::SettingsUnreadable, file.string(),
+                                                  file.string() + ": " + unreadable.reason}}));
         EXPECT_FALSE(reader->OpenKey(kSettingsKey, true));
 
         auto writer = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Write);

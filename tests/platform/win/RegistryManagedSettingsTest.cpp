@@ -41,7 +41,8 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Policies\\Brevant");
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Brevant");
         HKEY run = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunPath, 0, KEY_WRITE | KEY_WOW64_64KEY, &run) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunPath, 0, KEY_WRITE | KEY_WOW64_64KEY, &run) ==
+            ERROR_SUCCESS) {
             RegDeleteValueW(run, L"Harbolt");
             RegCloseKey(run);
         }
@@ -76,7 +77,8 @@ TEST_F(RegistryManagedSettings, TheMachinesPolicyWinsOverTheUsersAndEachValueKee
 TEST_F(RegistryManagedSettings, TheInstallationAndTheMachinesAutostartNameTheProgramAsWindowsComparesPaths) {
     EXPECT_FALSE(source->InstalledForMachine("C:\\Program Files\\Taskvale-Zaza\\taskvale-zaza.exe"));
     WriteText(HKEY_LOCAL_MACHINE, kInstallationPath, L"Folder", L"C:\\Program Files\\Taskvale-Zaza\\");
-    WriteText(HKEY_LOCAL_MACHINE, kRunPath, L"Harbolt", L"\"C:\\Program Files\\Taskvale-Zaza\\taskvale-zaza.exe\"");
+    WriteText(HKEY_LOCAL_MACHINE, kRunPath, L"Harbolt",
+              L"\"C:\\Program Files\\Taskvale-Zaza\\taskvale-zaza.exe\"");
     const struct {
         const char* program;
         bool installed;

@@ -1,7 +1,7 @@
 #include "forms/uTrayIcon.h"
 #include "platform/ProcessPrivacy.h"
 #include "shell/Application.h"
-#include "shell/StartUpController.h"
+#include "shell/TrayProgram.h"
 
 int main(int argc, char* argv[]) {
     // The key is in memory from the start: in the arguments of an executable named with it.
@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
     TaskvaleApplication application(argc, argv);
     if (const auto status = application.HandOverToRunningCopy())
         return *status;
-    StartUpController program(application.Services());
+    TrayProgram program(application.Services());
     application.ForwardRequestsTo(program);
     program.FormCreate();
     return application.Run(program.FormTrayIcon());

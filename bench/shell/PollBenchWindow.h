@@ -7,7 +7,7 @@
 #include "platform/Timer.h"
 #include "service/ApiSession.h"
 #include "shell/NotificationPoll.h"
-#include "shell/StartUpController.h"
+#include "shell/TrayProgram.h"
 #include "support/Controls.h"
 #include "support/RecordingDesktop.h"
 #include "support/TempFolder.h"
@@ -43,7 +43,7 @@ public:
         ShellServices services =
             RecordingServices(*protection_, desktop, launcher_, (home / "taskvale-zaza").string());
         services.showBalloon = [](const Balloon&) {};
-        program = std::make_unique<StartUpController>(std::move(services));
+        program = std::make_unique<TrayProgram>(std::move(services));
         program->FormCreate();
         program->Poll().Timer1->SetEnabled(false);
         program->Session().SetApiKey(apiKey);
@@ -51,7 +51,7 @@ public:
 
     TempFolder home;
     RecordingDesktop desktop;
-    std::unique_ptr<StartUpController> program;
+    std::unique_ptr<TrayProgram> program;
 
 private:
     std::unique_ptr<platform::DataProtection> protection_;

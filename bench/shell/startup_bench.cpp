@@ -31,7 +31,7 @@ Run StartOnce(const std::string& executablePath, platform::DataProtection& prote
     RecordingLauncher launcher;
     const ShellServices services = RecordingServices(protection, desktop, launcher, executablePath);
     const auto start = std::chrono::steady_clock::now();
-    StartUpController program(services);
+    TrayProgram program(services);
     program.FormCreate();
     program.FormTrayIcon().show();
     QCoreApplication::processEvents();
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
     RecordingDesktop desktop;
     RecordingLauncher launcher;
-    StartUpController program(RecordingServices(*protection, desktop, launcher, executablePath));
+    TrayProgram program(RecordingServices(*protection, desktop, launcher, executablePath));
     program.FormCreate();
     program.FormTrayIcon().show();
     for (int i = 0; i < 50; ++i)

@@ -15,7 +15,7 @@
 #include "platform/Utf8Path.h"
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/InstanceHandover.h"
-#include "shell/StartUpController.h"
+#include "shell/TrayProgram.h"
 #include "shell/UiLanguage.h"
 #include "taskvale-version.h"
 
@@ -77,7 +77,7 @@ std::optional<int> TaskvaleApplication::HandOverToRunningCopy() {
     return ::HandOverToRunningCopy(*instance_, commandLine_, desktop_);
 }
 
-void TaskvaleApplication::ForwardRequestsTo(StartUpController& program) {
+void TaskvaleApplication::ForwardRequestsTo(TrayProgram& program) {
     if (!instance_)
         return;
     instance_->OnShowSettings = [&program] { program.OpenMenu(); };

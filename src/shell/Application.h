@@ -10,7 +10,7 @@
 #include <string>
 
 class DiagnosticsLogFile;
-class StartUpController;
+class TrayProgram;
 namespace platform {
 class ManagedSettingsSource;
 class Autostart;
@@ -33,7 +33,7 @@ public:
     std::optional<int> HandOverToRunningCopy();
     // From now on a second start and the installer reach the program: to show its settings
     // page, or to end as "Beenden" does.
-    void ForwardRequestsTo(StartUpController& program);
+    void ForwardRequestsTo(TrayProgram& program);
     // Shows the main window and runs the message loop, unless start-up already ended the
     // program; returns the exit status.
     int Run(QWidget& mainWindow);

@@ -30,7 +30,7 @@ protected:
         WriteFile(home / "etc-xdg/Brevant/Taskvale-presets.json", json);
     }
 
-    std::unique_ptr<StartUpController> StartAdministered() {
+    std::unique_ptr<TrayProgram> StartAdministered() {
         ShellServices services = Services();
         services.managedSettings = managed.get();
         services.log = &log;

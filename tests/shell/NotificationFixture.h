@@ -48,7 +48,7 @@ protected:
         StoreProtectedKey(kKey);
     }
 
-    std::unique_ptr<StartUpController> StartRecording() {
+    std::unique_ptr<TrayProgram> StartRecording() {
         ShellServices services = Services();
         services.showBalloon = [this](const Balloon& balloon) {
             balloons.push_back({balloon, desktop.pauses.size()});
@@ -58,7 +58,7 @@ protected:
         return program;
     }
 
-    static std::vector<std::vector<std::string>> Rows(const StartUpController& program) {
+    static std::vector<std::vector<std::string>> Rows(const TrayProgram& program) {
         std::vector<std::vector<std::string>> rows;
         const auto* grid = Find<QAbstractItemView>(*program.NotifyList(), "NotifyGrid");
         for (int row = 0; row < DataRows(*grid); ++row) {
@@ -77,7 +77,7 @@ protected:
 
     // What a tray event ran: "" nothing, "list" the list window shown, "web" the service
     // opened, "web(address)" anything else opened. Forgets it again for the next event.
-    std::string TakeWhatRan(const StartUpController& program) {
+    std::string TakeWhatRan(const TrayProgram& program) {
         std::string ran = program.NotifyList()->isVisible() ? "list" : "";
         for (const auto& url : desktop.openedUrls)
             ran += url == server.BaseAddress() ? "web" : "web(" + url + ")";
@@ -87,7 +87,7 @@ protected:
     }
 
     // A button of the list window, by name.
-    static QPushButton* ListButton(const StartUpController& program, const char* name) {
+    static QPushButton* ListButton(const TrayProgram& program, const char* name) {
         return Find<QPushButton>(*program.NotifyList(), name);
     }
 

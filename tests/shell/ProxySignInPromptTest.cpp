@@ -76,7 +76,7 @@ protected:
         server.RespondWith([](const std::string&) { return Answer200(List({Note("1", "Erste")})); });
     }
 
-    std::string Tooltip(StartUpController& program) {
+    std::string Tooltip(TrayProgram& program) {
         return program.Tray().TrayIconHarbolt->toolTip().toStdString();
     }
 

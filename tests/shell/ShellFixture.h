@@ -6,10 +6,10 @@
 #include "platform/DataProtection.h"
 #include "platform/SettingsStore.h"
 #include "service/ApiSession.h"
+#include "shell/NotificationAreaIcon.h"
 #include "shell/NotificationPoll.h"
 #include "shell/SettingsKeeper.h"
-#include "shell/StartUpController.h"
-#include "shell/TrayIcon.h"
+#include "shell/TrayProgram.h"
 #include "support/Controls.h"
 #include "support/ProxyEnvironment.h"
 #include "support/RecordingDesktop.h"
@@ -74,27 +74,23 @@ public: // table-driven cases arrange the fixture from outside it
 
     // Creates the program, runs its start-up, and shows the main window once as the message
     // loop's start does.
-    std::unique_ptr<StartUpController> Start() { return Start(Services()); }
+    std::unique_ptr<TrayProgram> Start() { return Start(Services()); }
 
-    static std::unique_ptr<StartUpController> Start(ShellServices services) {
-        auto program = std::make_unique<StartUpController>(std::move(services));
+    static std::unique_ptr<TrayProgram> Start(ShellServices services) {
+        auto program = std::make_unique<TrayProgram>(std::move(services));
         program->FormCreate();
         program->FormTrayIcon().show();
         return program;
     }
 
     // The settings page's controls, by name.
-    template <class Control> static Control* On(StartUpController& program, const char* name) {
+    template <class Control> static Control* On(TrayProgram& program, const char* name) {
         return Find<Control>(program.FormTrayIcon(), name);
     }
-    static QLineEdit* KeyField(StartUpController& program) { return On<QLineEdit>(program, "EAPI_Key"); }
-    static QSlider* Slider(StartUpController& program) { return On<QSlider>(program, "TInterval"); }
-    static QCheckBox* Box(StartUpController& program, const char* name) {
-        return On<QCheckBox>(program, name);
-    }
-    static QComboBox* Combo(StartUpController& program, const char* name) {
-        return On<QComboBox>(program, name);
-    }
+    static QLineEdit* KeyField(TrayProgram& program) { return On<QLineEdit>(program, "EAPI_Key"); }
+    static QSlider* Slider(TrayProgram& program) { return On<QSlider>(program, "TInterval"); }
+    static QCheckBox* Box(TrayProgram& program, const char* name) { return On<QCheckBox>(program, name); }
+    static QComboBox* Combo(TrayProgram& program, const char* name) { return On<QComboBox>(program, name); }
 
     TempFolder home;
     std::string executablePath;

@@ -43,7 +43,7 @@ struct StartUpPath {
 
 struct Command {
     const char* name;
-    std::function<void(StartUpController&)> deliver;
+    std::function<void(TrayProgram&)> deliver;
 };
 
 class CommandDuringStartUp : public ShellFixture,
@@ -63,10 +63,10 @@ public:
     // its start-up (counting from 1; 0 delivers nothing); a message box is such a point too.
     // The window is shown afterwards and the loop runs once, as at the message loop's
     // start, unless start-up ended the program. Returns the number of points that start-up passed.
-    int StartDeliveringAt(int point, std::unique_ptr<StartUpController>& program) {
+    int StartDeliveringAt(int point, std::unique_ptr<TrayProgram>& program) {
         program.reset();
         desktop = RecordingDesktop();
-        program = std::make_unique<StartUpController>(Services());
+        program = std::make_unique<TrayProgram>(Services());
         int passed = 0;
         const auto atPoint = [&] {
             if (++passed == point)
@@ -87,7 +87,7 @@ public:
 };
 
 TEST_P(CommandDuringStartUp, NeitherCrashesNorTouchesAWindowBeforeItExists) {
-    std::unique_ptr<StartUpController> program;
+    std::unique_ptr<TrayProgram> program;
     const int points = StartDeliveringAt(0, program);
     program.reset();
     ASSERT_GE(points, 10);
@@ -145,20 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
                                         f.arguments = {"-tevraxml", (f.home / "Projekt.velta").string()};
                                     }}),
         testing::Values(
-            Command{"Beenden", [](StartUpController& program) { program.Tray().MenuItemBeenden->trigger(); }},
+            Command{"Beenden", [](TrayProgram& program) { program.Tray().MenuItemBeenden->trigger(); }},
             Command{"BeendenInTheMenuBar",
-                    [](StartUpController& program) { program.FormTrayIcon().Menu1ItemBeenden->trigger(); }},
+                    [](TrayProgram& program) { program.FormTrayIcon().Menu1ItemBeenden->trigger(); }},
             Command{"Einstellungen",
-                    [](StartUpController& program) { program.Tray().MenuItemEinstellungen->trigger(); }},
-            Command{"OkOnTheSettingsPage",
-                    [](StartUpController& program) {
-                        ShellFixture::On<QPushButton>(program, "ButtonOK")->click();
-                    }},
-            Command{"JetztPruefen", [](StartUpController& program) { program.Tray().MenuItem3->trigger(); }},
-            Command{"NachrichtenAnzeigen",
-                    [](StartUpController& program) { program.Tray().MenuItem1->trigger(); }},
+                    [](TrayProgram& program) { program.Tray().MenuItemEinstellungen->trigger(); }},
+            Command{
+                "OkOnTheSettingsPage",
+                [](TrayProgram& program) { ShellFixture::On<QPushButton>(program, "ButtonOK")->click(); }},
+            Command{"JetztPruefen", [](TrayProgram& program) { program.Tray().MenuItem3->trigger(); }},
+            Command{"NachrichtenAnzeigen", [](TrayProgram& program) { program.Tray().MenuItem1->trigger(); }},
             Command{"TaskvaleZazaOeffnen",
-                    [](StartUpController& program) { program.Tray().MenuItem5->trigger(); }})),
+                    [](TrayProgram& program) { program.Tray().MenuItem5->trigger(); }})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });

@@ -47,7 +47,7 @@ protected:
         NotificationFixture::TearDown();
     }
 
-    void Deliver(TrayIcon& tray, const Step& step) {
+    void Deliver(NotificationAreaIcon& tray, const Step& step) {
         switch (step.event) {
         case Event::Activate:
             emit tray.TrayIconHarbolt->activated(QSystemTrayIcon::Trigger);
@@ -82,7 +82,7 @@ TEST_P(ActivationPairing, RunsTheChosenActionsAtTheRightEvents) {
     auto program = StartRecording();
     Combo(*program, "CheckSingle")->setCurrentIndex(0);
     Combo(*program, "CheckDouble")->setCurrentIndex(1);
-    TrayIcon& tray = program->Tray();
+    NotificationAreaIcon& tray = program->Tray();
     tray.Host = GetParam().host;
     tray.Clock = [this] { return now; };
     TakeWhatRan(*program); // whatever start-up showed is not a click's doing

@@ -32,8 +32,8 @@ struct ClickCase {
 
 class ClickHandling : public NotificationFixture, public testing::WithParamInterface<ClickCase> {
 protected:
-    void Deliver(StartUpController& program, Event event) {
-        TrayIcon& tray = program.Tray();
+    void Deliver(TrayProgram& program, Event event) {
+        NotificationAreaIcon& tray = program.Tray();
         switch (event) {
         case Event::Click:
             emit tray.TrayIconHarbolt->activated(QSystemTrayIcon::Trigger);
@@ -185,7 +185,7 @@ TEST_F(Tray, BeendenInTheMenuBarEndsTheProgramToo) {
 
 TEST_F(Tray, CommandsDuringStartUpBeforeTheListWindowExistsAreIgnored) {
     int runs = 0;
-    StartUpController* starting = nullptr;
+    TrayProgram* starting = nullptr;
     openStore = [&](platform::StoreAccess access) {
         // Start-up reads the settings before it makes the list window.
         if (starting && !starting->NotifyList() && runs++ == 0) {
@@ -201,7 +201,7 @@ TEST_F(Tray, CommandsDuringStartUpBeforeTheListWindowExistsAreIgnored) {
     };
     ShellServices services = Services();
     services.showBalloon = [](const Balloon&) {};
-    auto program = std::make_unique<StartUpController>(std::move(services));
+    auto program = std::make_unique<TrayProgram>(std::move(services));
     starting = program.get();
     program->FormCreate();
     program->FormTrayIcon().show();

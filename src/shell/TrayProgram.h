@@ -18,7 +18,7 @@ class TFNotyList;
 class TFormLoad;
 class TFormTrayIcon;
 class TFormXMLUpload;
-class TrayIcon;
+class NotificationAreaIcon;
 namespace platform {
 class Timer;
 }
@@ -26,16 +26,16 @@ class Timer;
 // The tray program as a whole: it makes the windows, the tray icon and the poll, runs the
 // start-up sequence, and carries out what the user asks of the tray icon and the settings
 // page. The program creates it and then runs start-up with FormCreate.
-class StartUpController : public QObject {
+class TrayProgram : public QObject {
     Q_OBJECT
 
 public:
-    explicit StartUpController(ShellServices services);
-    ~StartUpController() override;
+    explicit TrayProgram(ShellServices services);
+    ~TrayProgram() override;
 
     // The main window, the settings page; the message loop's start shows it once.
     TFormTrayIcon& FormTrayIcon() { return *page_; }
-    TrayIcon& Tray() { return *tray_; }
+    NotificationAreaIcon& Tray() { return *tray_; }
     NotificationPoll& Poll() { return *poll_; }
     Projectapi::ApiSession& Session() { return session_; }
 
@@ -89,7 +89,7 @@ private:
     std::unique_ptr<ProxySignInPrompt> signInPrompt_;
     SettingsKeeper keeper_;
     std::unique_ptr<TFormTrayIcon> page_;
-    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<NotificationAreaIcon> tray_;
     std::unique_ptr<NotificationPoll> poll_;
     QPointer<TFormLoad> loadForm_;
     QPointer<TFNotyList> notifyList_;

@@ -18,12 +18,12 @@ class Timer;
 // The icon in the notification area with its menu, and the machine that tells a single click
 // from a double click. It carries out nothing itself: each command and each click action
 // comes out as a signal for the program to act on.
-class TrayIcon : public QObject {
+class NotificationAreaIcon : public QObject {
     Q_OBJECT
 
 public:
-    explicit TrayIcon(QObject* parent = nullptr);
-    ~TrayIcon() override;
+    explicit NotificationAreaIcon(QObject* parent = nullptr);
+    ~NotificationAreaIcon() override;
 
     QSystemTrayIcon* TrayIconHarbolt = nullptr; // the icon, with the tooltip "Taskvale-Zaza"
     QMenu* IconPopupMenu = nullptr;             // the icon's menu, also the settings page's

@@ -1,4 +1,4 @@
-#include "shell/StartUpController.h"
+#include "shell/TrayProgram.h"
 
 #include "forms/ImportExitStatus.h"
 #include "forms/ProxySignInPrompt.h"
@@ -17,9 +17,9 @@
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/ExecutableRelocation.h"
 #include "shell/NoticeText.h"
+#include "shell/NotificationAreaIcon.h"
 #include "shell/NotificationPoll.h"
 #include "shell/SettingsPolicy.h"
-#include "shell/TrayIcon.h"
 #include "taskvale-version.h"
 
 #include <cstdlib>
@@ -54,10 +54,10 @@ bool NamesExistingFile(const std::string& path) {
 
 } // namespace
 
-StartUpController::StartUpController(ShellServices services)
+TrayProgram::TrayProgram(ShellServices services)
     : services_(std::move(services)), desktop_(*services_.desktop),
       keeper_(services_.openStore, *services_.protection, *services_.autostart),
-      page_(std::make_unique<TFormTrayIcon>()), tray_(std::make_unique<TrayIcon>()) {
+      page_(std::make_unique<TFormTrayIcon>()), tray_(std::make_unique<NotificationAreaIcon>()) {
     TimerDelete = new platform::Timer(this, kLeftoverDelayMs, false);
     TimerDelete->OnTimer = [this] { TimerDeleteTimer(); };
     auto showBalloon = services_.showBalloon;
@@ -73,34 +73,34 @@ StartUpController::StartUpController(ShellServices services)
     Wire();
 }
 
-StartUpController::~StartUpController() {
+TrayProgram::~TrayProgram() {
     // The list window leaves the Qt parent once it has a taskbar button of its own.
     delete notifyList_.data();
 }
 
-TFormLoad* StartUpController::LoadForm() const {
+TFormLoad* TrayProgram::LoadForm() const {
     return loadForm_;
 }
 
-TFNotyList* StartUpController::NotifyList() const {
+TFNotyList* TrayProgram::NotifyList() const {
     return notifyList_;
 }
 
-void StartUpController::Wire() {
+void TrayProgram::Wire() {
     page_->UseContextMenu(tray_->IconPopupMenu);
     connect(page_.get(), &TFormTrayIcon::SaveRequested, this, [this] { SaveSettings(); });
     connect(page_.get(), &TFormTrayIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
     connect(page_.get(), &TFormTrayIcon::DiagnosticsRequested, this, [this] { SaveDiagnostics(); });
-    connect(tray_.get(), &TrayIcon::OpenWebsiteRequested, this, [this] { MenuItem5Click(); });
-    connect(tray_.get(), &TrayIcon::SettingsRequested, this, [this] { OpenMenu(); });
-    connect(tray_.get(), &TrayIcon::CheckNowRequested, this,
+    connect(tray_.get(), &NotificationAreaIcon::OpenWebsiteRequested, this, [this] { MenuItem5Click(); });
+    connect(tray_.get(), &NotificationAreaIcon::SettingsRequested, this, [this] { OpenMenu(); });
+    connect(tray_.get(), &NotificationAreaIcon::CheckNowRequested, this,
             [this] { poll_->Timer1Timer(PollTrigger::User); });
-    connect(tray_.get(), &TrayIcon::BalloonClicked, this, [this] { poll_->BalloonClicked(); });
-    connect(tray_.get(), &TrayIcon::ListRequested, this, [this] { MenuItem1Click(); });
-    connect(tray_.get(), &TrayIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
-    connect(tray_.get(), &TrayIcon::SingleClickActionDue, this,
+    connect(tray_.get(), &NotificationAreaIcon::BalloonClicked, this, [this] { poll_->BalloonClicked(); });
+    connect(tray_.get(), &NotificationAreaIcon::ListRequested, this, [this] { MenuItem1Click(); });
+    connect(tray_.get(), &NotificationAreaIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
+    connect(tray_.get(), &NotificationAreaIcon::SingleClickActionDue, this,
             [this] { RunClickAction(page_->SingleClickEntry()); });
-    connect(tray_.get(), &TrayIcon::DoubleClickActionDue, this,
+    connect(tray_.get(), &NotificationAreaIcon::DoubleClickActionDue, this,
             [this] { RunClickAction(page_->DoubleClickEntry()); });
     connect(poll_.get(), &NotificationPoll::KeyMissing, this, [this] { MenuItem1Click(); });
     connect(poll_.get(), &NotificationPoll::NotificationsListed, this, [this] { ShowListAfterPoll(); });
@@ -108,7 +108,7 @@ void StartUpController::Wire() {
             [this] { tray_->ShowProblem(poll_->Problem()); });
 }
 
-void StartUpController::Guarded(const std::function<void()>& work) {
+void TrayProgram::Guarded(const std::function<void()>& work) {
     // Once "Beenden" has come during start-up, nothing more of it runs.
     if (quitAfterStartUp_)
         return;
@@ -116,33 +116,33 @@ void StartUpController::Guarded(const std::function<void()>& work) {
 }
 
 // Each step lets the message loop run; start-up goes on after it unless "Beenden" came.
-bool StartUpController::Step() {
+bool TrayProgram::Step() {
     if (quitAfterStartUp_)
         return false;
     loadForm_->StepProgress();
     return !quitAfterStartUp_;
 }
 
-bool StartUpController::StepWithText(const QString& text) {
+bool TrayProgram::StepWithText(const QString& text) {
     if (quitAfterStartUp_)
         return false;
     loadForm_->SetZazaText(text);
     return Step();
 }
 
-bool StartUpController::HeldBackByStartUp(std::function<void()> command) {
+bool TrayProgram::HeldBackByStartUp(std::function<void()> command) {
     if (!startingUp_)
         return false;
     afterStartUp_.push_back(std::move(command));
     return true;
 }
 
-void StartUpController::ShowNotices() {
+void TrayProgram::ShowNotices() {
     for (const platform::Notice& notice : keeper_.TakeNotices())
         desktop_.ShowMessage(NoticeText(notice).toStdString());
 }
 
-void StartUpController::FormCreate() {
+void TrayProgram::FormCreate() {
     startingUp_ = true;
     StartUp();
     startingUp_ = false;
@@ -160,7 +160,7 @@ void StartUpController::FormCreate() {
         Qt::QueuedConnection);
 }
 
-void StartUpController::StartUp() {
+void TrayProgram::StartUp() {
     appVersion_ = TASKVALE_VERSION_TEXT;
     loadForm_ = new TFormLoad(page_.get(), desktop_);
     loadForm_->setWindowTitle(QString::fromStdString(kTitle + appVersion_));
@@ -237,7 +237,7 @@ void StartUpController::StartUp() {
 
 // An installer may write the key into the executable's file name, and a save then moves the
 // program to a name without it; otherwise settings.ini beside the executable may hold it.
-void StartUpController::FindApiKeyOutsideTheStore() {
+void TrayProgram::FindApiKeyOutsideTheStore() {
     // A per-machine installation names its program itself: the user enters the key.
     const bool mayCarryKey = !keeper_.Administered().installedForMachine;
     if (const auto fromName =
@@ -257,7 +257,7 @@ void StartUpController::FindApiKeyOutsideTheStore() {
     }
 }
 
-void StartUpController::LoadSettings() {
+void TrayProgram::LoadSettings() {
     std::vector<std::string> errors;
     const StoredSettings stored = keeper_.LoadRemaining(errors);
     if (stored.interval) {
@@ -271,7 +271,7 @@ void StartUpController::LoadSettings() {
         Guarded([&] { throw platform::StoreError(error); });
 }
 
-bool StartUpController::ArmLeftoverCleanUp() {
+bool TrayProgram::ArmLeftoverCleanUp() {
     TimerDelete->SetEnabled(true);
     if (!Step())
         return false;
@@ -279,7 +279,7 @@ bool StartUpController::ArmLeftoverCleanUp() {
     return !quitAfterStartUp_;
 }
 
-void StartUpController::TimerDeleteTimer() {
+void TrayProgram::TimerDeleteTimer() {
     TimerDelete->SetEnabled(false);
     if (!services_.commandLine.HasOption("i"))
         return;
@@ -287,7 +287,7 @@ void StartUpController::TimerDeleteTimer() {
     relocation::DeleteLeftover(path.empty() ? services_.replacedExecutable : path, services_.executablePath);
 }
 
-void StartUpController::ImportRun() {
+void TrayProgram::ImportRun() {
     // The program that started this run learns from the exit status whether its file was
     // imported: until an upload has ended, however the program ends counts as not imported.
     desktop_.SetExitStatus(ImportExitStatus::kNotImported);
@@ -308,7 +308,7 @@ void StartUpController::ImportRun() {
     uploadDialog_->QueryProjects();
 }
 
-void StartUpController::SaveSettings() {
+void TrayProgram::SaveSettings() {
     // Saving before start-up has loaded the stored settings would overwrite them.
     if (HeldBackByStartUp([this] { SaveSettings(); }))
         return;
@@ -340,7 +340,7 @@ void StartUpController::SaveSettings() {
 }
 
 // Presets stand until the user's first save; fixed values always, on the page as in the poll.
-void StartUpController::ApplyAdministeredSettings(bool firstStart) {
+void TrayProgram::ApplyAdministeredSettings(bool firstStart) {
     const AdministeredSettings& administered = keeper_.Administered();
     if (firstStart && administered.presets.autostart && !administered.fixed.autostart)
         page_->SetAutostart(*administered.presets.autostart);
@@ -352,12 +352,12 @@ void StartUpController::ApplyAdministeredSettings(bool firstStart) {
         poll_->ShowEveryMessage = *fixed.showEvery;
 }
 
-void StartUpController::LogEvent(const std::string& line) {
+void TrayProgram::LogEvent(const std::string& line) {
     if (services_.log)
         services_.log->Write(line);
 }
 
-void StartUpController::SaveDiagnostics() {
+void TrayProgram::SaveDiagnostics() {
     Guarded([this] {
         if (!services_.log) {
             desktop_.ShowMessage(tr("Es gibt kein Diagnose-Protokoll.").toStdString());
@@ -385,7 +385,7 @@ void StartUpController::SaveDiagnostics() {
 // name carries the key, after its start-up (option "i"); this process ends. When the copy
 // cannot be made or started, the program stays under its present name, and the stored paths
 // are removed so that nothing names a missing file; the next save tries again.
-void StartUpController::Relocate(const std::string& targetPath, bool autostart) {
+void TrayProgram::Relocate(const std::string& targetPath, bool autostart) {
     if (relocation::MoveToKeyFreeName(services_.executablePath, targetPath, *services_.launcher)) {
         desktop_.Terminate();
         return;
@@ -403,14 +403,14 @@ void StartUpController::Relocate(const std::string& targetPath, bool autostart) 
     ShowNotices();
 }
 
-void StartUpController::OpenMenu() {
+void TrayProgram::OpenMenu() {
     // The settings page comes once it shows the stored settings.
     if (HeldBackByStartUp([this] { OpenMenu(); }))
         return;
     page_->ShowPage();
 }
 
-void StartUpController::MenuItemBeendenClick() {
+void TrayProgram::MenuItemBeendenClick() {
     tray_->Hide();
     if (startingUp_) {
         // Start-up still uses the loading window: it ends at its next step, and the program
@@ -427,7 +427,7 @@ void StartUpController::MenuItemBeendenClick() {
     desktop_.Terminate();
 }
 
-void StartUpController::MenuItem1Click() {
+void TrayProgram::MenuItem1Click() {
     // Start-up has not finished: there is no list window to show yet.
     if (!notifyList_)
         return;
@@ -435,14 +435,14 @@ void StartUpController::MenuItem1Click() {
     notifyList_->SetVersion(appVersion_);
 }
 
-void StartUpController::ShowListAfterPoll() {
+void TrayProgram::ShowListAfterPoll() {
     if (!page_->OpensListAfterUpdate())
         return;
     BringNotifyListToFront();
     notifyList_->SetShowInTaskBarAlways();
 }
 
-void StartUpController::BringNotifyListToFront() {
+void TrayProgram::BringNotifyListToFront() {
     notifyList_->setVisible(true);
     notifyList_->setEnabled(true);
     notifyList_->show();
@@ -450,11 +450,11 @@ void StartUpController::BringNotifyListToFront() {
     notifyList_->activateWindow();
 }
 
-void StartUpController::MenuItem5Click() {
+void TrayProgram::MenuItem5Click() {
     platform::OpenWebAddress(desktop_, session_.BaseAddress());
 }
 
-void StartUpController::RunClickAction(int selectorIndex) {
+void TrayProgram::RunClickAction(int selectorIndex) {
     switch (selectorIndex) {
     case 0:
         MenuItem1Click();

@@ -1,4 +1,4 @@
-#include "shell/TrayIcon.h"
+#include "shell/NotificationAreaIcon.h"
 
 #include "platform/Timer.h"
 #include "shell/TrayClick.h"
@@ -15,7 +15,7 @@ constexpr int kClickTimerMs = 500;
 constexpr const char* kToolTip = "Taskvale-Zaza";
 } // namespace
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
+NotificationAreaIcon::NotificationAreaIcon(QObject* parent) : QObject(parent) {
     Clock = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
@@ -30,15 +30,15 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
     TrayIconHarbolt = new QSystemTrayIcon(QIcon(":/icons/taskvale-zaza.png"), this);
     TrayIconHarbolt->setToolTip(kToolTip);
     TrayIconHarbolt->setContextMenu(IconPopupMenu);
-    connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, &TrayIcon::Activated);
-    connect(TrayIconHarbolt, &QSystemTrayIcon::messageClicked, this, &TrayIcon::BalloonClicked);
+    connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, &NotificationAreaIcon::Activated);
+    connect(TrayIconHarbolt, &QSystemTrayIcon::messageClicked, this, &NotificationAreaIcon::BalloonClicked);
     TrayIconHarbolt->show();
     Host = platform::TrayHostFor(QGuiApplication::platformName().toStdString());
 }
 
-TrayIcon::~TrayIcon() = default;
+NotificationAreaIcon::~NotificationAreaIcon() = default;
 
-void TrayIcon::BuildMenu() {
+void NotificationAreaIcon::BuildMenu() {
     menu_ = std::make_unique<QMenu>();
     IconPopupMenu = menu_.get();
     IconPopupMenu->setObjectName("IconPopupMenu");
@@ -57,14 +57,14 @@ void TrayIcon::BuildMenu() {
     MenuItemBeenden->setToolTip(tr("Tray-Icon schließen"));
     MenuItemBeenden->setStatusTip(tr("Tray-Icon schließen"));
 
-    connect(MenuItem5, &QAction::triggered, this, &TrayIcon::OpenWebsiteRequested);
-    connect(MenuItemEinstellungen, &QAction::triggered, this, &TrayIcon::SettingsRequested);
-    connect(MenuItem3, &QAction::triggered, this, &TrayIcon::CheckNowRequested);
-    connect(MenuItem1, &QAction::triggered, this, &TrayIcon::ListRequested);
-    connect(MenuItemBeenden, &QAction::triggered, this, &TrayIcon::QuitRequested);
+    connect(MenuItem5, &QAction::triggered, this, &NotificationAreaIcon::OpenWebsiteRequested);
+    connect(MenuItemEinstellungen, &QAction::triggered, this, &NotificationAreaIcon::SettingsRequested);
+    connect(MenuItem3, &QAction::triggered, this, &NotificationAreaIcon::CheckNowRequested);
+    connect(MenuItem1, &QAction::triggered, this, &NotificationAreaIcon::ListRequested);
+    connect(MenuItemBeenden, &QAction::triggered, this, &NotificationAreaIcon::QuitRequested);
 }
 
-void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
+void NotificationAreaIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
     std::optional<qint64> sincePendingClick;
     if (TimerSnglClick->Enabled())
         sincePendingClick = Clock() - pendingClickAt_;
@@ -81,7 +81,7 @@ void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
-void TrayIcon::SingleClick() {
+void NotificationAreaIcon::SingleClick() {
     if (TimerDoppelClick->Enabled())
         return;
     if (!TimerSnglClick->Enabled())
@@ -89,31 +89,31 @@ void TrayIcon::SingleClick() {
     TimerSnglClick->SetEnabled(true);
 }
 
-void TrayIcon::DoubleClick() {
+void NotificationAreaIcon::DoubleClick() {
     TimerSnglClick->SetEnabled(false);
     TimerDoppelClick->SetEnabled(true);
     emit DoubleClickActionDue();
 }
 
-void TrayIcon::TimerSnglClickTimer() {
+void NotificationAreaIcon::TimerSnglClickTimer() {
     TimerSnglClick->SetEnabled(false);
     emit SingleClickActionDue();
 }
 
-void TrayIcon::TimerDoppelClickTimer() {
+void NotificationAreaIcon::TimerDoppelClickTimer() {
     TimerDoppelClick->SetEnabled(false);
 }
 
-void TrayIcon::ShowBalloon(const Balloon& balloon) {
+void NotificationAreaIcon::ShowBalloon(const Balloon& balloon) {
     TrayIconHarbolt->showMessage(QString::fromStdString(balloon.title), QString::fromStdString(balloon.text),
                                  balloon.icon, balloon.timeoutMs);
 }
 
-void TrayIcon::ShowProblem(const QString& problem) {
+void NotificationAreaIcon::ShowProblem(const QString& problem) {
     const QString tip = QString::fromUtf8(kToolTip);
     TrayIconHarbolt->setToolTip(problem.isEmpty() ? tip : tip + " \u2013 " + problem);
 }
 
-void TrayIcon::Hide() {
+void NotificationAreaIcon::Hide() {
     TrayIconHarbolt->hide();
 }

@@ -107,13 +107,14 @@ bool NotificationPoll::GetNotifications(PollTrigger trigger) {
         const Projectapi::NotificationList& notifications = *reply.value;
         if (notifications.Listed() > 0) {
             BalloonHint = tr("Neue Nachrichten: %1").arg(notifications.Listed()).toStdString();
-            ShowBalloonHint();
+            ShowBalloonHint(BalloonSubject::Summary);
         }
         if (ShowEveryMessage) {
             for (std::size_t i = 0; i < notifications.size(); ++i) {
                 desktop_.Pause(kPauseBeforeEachMessageMs);
                 BalloonHint = Projectapi::StripBold(notifications[i].displayText);
-                ShowBalloonHint();
+                ShowBalloonHint(BalloonSubject::Message, std::string(notifications[i].link),
+                                std::string(notifications[i].id));
             }
         }
         emit NotificationsRead(notifications);
@@ -160,7 +161,7 @@ void NotificationPoll::AnnounceSignIn(const std::optional<Projectapi::Failure>& 
     BalloonHint = tr("Der Proxy %1 verlangt eine Anmeldung. Zum Anmelden hier klicken.")
                       .arg(QString::fromStdString(pendingSignIn_->proxy))
                       .toStdString();
-    ShowBalloonHint();
+    ShowBalloonHint(BalloonSubject::SignIn);
     lastBalloonAsksSignIn_ = true;
 }
 
@@ -181,8 +182,9 @@ void NotificationPoll::SetProblem(const QString& problem, bool keyMissing) {
     emit ProblemChanged();
 }
 
-void NotificationPoll::ShowBalloonHint() {
+void NotificationPoll::ShowBalloonHint(BalloonSubject subject, std::string link, std::string notificationId) {
     lastBalloonAsksSignIn_ = false;
     showBalloon_({CutToUtf16Units(BalloonTitle, kBalloonTitleUnits),
-                  CutToUtf16Units(BalloonHint, kBalloonTextUnits), BalloonFlags, BalloonTimeout});
+                  CutToUtf16Units(BalloonHint, kBalloonTextUnits), BalloonFlags, BalloonTimeout, subject,
+                  std::move(link), std::move(notificationId)});
 }

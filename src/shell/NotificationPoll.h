@@ -58,7 +58,8 @@ public:
     void Timer1Timer(PollTrigger trigger = PollTrigger::Timer);
     // One poll with the session's key; false when a failure ended the tick.
     bool GetNotifications(PollTrigger trigger = PollTrigger::Timer);
-    void ShowBalloonHint();
+    void ShowBalloonHint(BalloonSubject subject = BalloonSubject::Other, std::string link = {},
+                         std::string notificationId = {});
 
     // Where a poll that the user started asks for a proxy's sign-in. A poll of the timer asks
     // nobody: it says so in one balloon per proxy, and a click on that balloon asks.

@@ -2,8 +2,8 @@
 
 #include "platform/win/WideText.h"
 
-#include <wincred.h>
 #include <windows.h>
+#include <wincred.h>
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "platform/FreedMemory.h"
 
-#include <malloc.h>
 #include <windows.h>
+#include <malloc.h>
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 #include "SignInConversation.h"
 
 #define SECURITY_WIN32
+#include <windows.h>
 #include <security.h>
 #include <sspi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "TcpKeepAlive.h"
 
-#include <mstcpip.h>
 #include <winsock2.h>
+#include <mstcpip.h>
 
 namespace Projectapi {
 

@@ -69,7 +69,7 @@ TEST_F(DBusTray, TheMenuWorksThroughDBusAndBalloonsArriveAsNotifications) {
     ChildProcess& program = StartInTheTray();
     EXPECT_EQ(HostList("MenuLabels"),
               (QStringList{"Taskvale-Zaza öffnen", "Einstellungen", "Befehle", "Befehle/Jetzt Prüfen",
-                           "Befehle/Nachrichten Anzeigen", "Beenden"}));
+                           "Befehle/Nachrichten Anzeigen", "Benachrichtigungen pausieren", "Beenden"}));
     QString toolTip;
     const QVariantList tip = Bus().CallHost("ToolTip");
     if (!tip.isEmpty())

@@ -47,6 +47,21 @@ protected:
         return program;
     }
     void Click(int times, int gapMs) { Bus().CallHost("Click", {times, gapMs}); }
+
+    // The balloons that reached the notification server with this text.
+    int Balloons(const QString& text) {
+        int count = 0;
+        for (const QString& balloon : HostList("Notifications"))
+            count += balloon.endsWith("\n" + text);
+        return count;
+    }
+    int AllBalloons() { return static_cast<int>(HostList("Notifications").size()); }
+    bool Polled() {
+        for (const auto& served : sandbox_->Service().Served())
+            if (served.method == "GET" && served.path == "/api/v1/user/notification")
+                return true;
+        return false;
+    }
 };
 
 TEST_F(DBusTray, TwoActivationsMakeADoubleClickAndOneActivationASingleClick) {
@@ -99,6 +114,52 @@ TEST_F(DBusTray, TheMenuWorksThroughDBusAndBalloonsArriveAsNotifications) {
     const auto status = program.WaitForExit(20s);
     ASSERT_TRUE(status) << "\"Beenden\" did not end the program";
     EXPECT_EQ(*status, 0);
+}
+
+// The balloons come one by one, 3 s apart, while the menu and the windows answer at once, and
+// "Beenden" ends the program in the middle of them.
+TEST_F(DBusTray, TheMenuAnswersWhileBalloonsComeOneByOne) {
+    storedValues_ = R"("Tray_ShowEvery": {"type": "REG_DWORD", "data": 1})";
+    ChildProcess& program = StartInTheTray();
+    // The first poll comes 10 s after start-up.
+    ASSERT_TRUE(WaitUntil([&] { return Balloons("Neue Nachrichten: 4") == 1; }, 30s));
+
+    ASSERT_TRUE(ChooseMenuItem("Einstellungen"));
+    ASSERT_TRUE(WaitForWindow(program.Pid(), kSettingsPageTitle))
+        << "\"Einstellungen\" showed no settings page";
+    EXPECT_LT(AllBalloons(), 5) << "the page came only after the four messages";
+    ASSERT_TRUE(ChooseMenuItem("Beenden"));
+    const auto status = program.WaitForExit(20s);
+    ASSERT_TRUE(status) << "\"Beenden\" did not end the program during the balloons";
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(AllBalloons(), 5) << "the balloons went on after \"Beenden\"";
+}
+
+// A server that is asked for quiet (KDE Plasma's "Do not disturb") gets no balloon and the list
+// window does not open by itself; when the quiet ends, one summary comes. The user's own pause
+// shows in the menu and in the tooltip.
+TEST_F(DBusTray, QuietWhileTheServerIsInhibitedThenOneSummary) {
+    openListAfterPoll_ = true;
+    Bus().CallHost("SetInhibited", {true});
+    ChildProcess& program = StartInTheTray();
+    ASSERT_TRUE(WaitUntil([&] { return Polled(); }, 30s)) << "no poll reached the sandbox";
+    EXPECT_FALSE(WaitForWindow(program.Pid(), kListWindowTitle, 3s)) << "the list window opened by itself";
+    EXPECT_EQ(Balloons("Neue Nachrichten: 4"), 0);
+
+    Bus().CallHost("SetInhibited", {false});
+    EXPECT_TRUE(WaitUntil([&] { return Balloons("Neue Nachrichten: 4") == 1; }, 20s))
+        << "no summary after the quiet: " << HostList("Notifications").join(" | ").toStdString();
+    EXPECT_FALSE(WaitForWindow(program.Pid(), kListWindowTitle, 1s));
+
+    ASSERT_TRUE(ChooseMenuItem("Benachrichtigungen pausieren"));
+    EXPECT_TRUE(
+        WaitUntil([&] { return HostList("MenuLabels").contains("Benachrichtigungen fortsetzen"); }, 10s));
+    const auto toolTip = [&] {
+        const QVariantList tip = Bus().CallHost("ToolTip");
+        return tip.isEmpty() ? QString() : tip.first().toString();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return toolTip().contains("Benachrichtigungen pausiert bis "); }, 10s))
+        << toolTip().toStdString();
 }
 
 } // namespace

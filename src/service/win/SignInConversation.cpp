@@ -1,9 +1,11 @@
 #include "SignInConversation.h"
 
+// security.h needs the types of windows.h.
+#include <windows.h>
+
 #define SECURITY_WIN32
 #include <security.h>
 #include <sspi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>

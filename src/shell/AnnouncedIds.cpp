@@ -38,11 +38,15 @@ void AnnouncedIds::TakeNoticesOf(platform::Notices& source) {
         Notify(std::move(notice));
 }
 
+// 64-bit FNV-1a: the same on every platform and in every version, as the stored digests must
+// be, and cheap for the hundreds of thousands of ids a list may hold. Whoever could make two
+// ids collide is the service, which could as well leave a notification out.
 AnnouncedIds::Digest AnnouncedIds::DigestOf(std::string_view id) {
-    const QByteArray hash = QCryptographicHash::hash(
-        QByteArrayView(id.data(), static_cast<qsizetype>(id.size())), QCryptographicHash::Sha256);
-    Digest digest = 0;
-    std::memcpy(&digest, hash.constData(), sizeof digest);
+    Digest digest = 0xcbf29ce484222325;
+    for (const char c : id) {
+        digest ^= static_cast<std::uint8_t>(c);
+        digest *= 0x100000001b3;
+    }
     return digest;
 }
 

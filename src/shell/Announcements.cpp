@@ -70,20 +70,23 @@ void Announcements::Announce(const std::string& key, const Projectapi::Notificat
         return;
 
     const Digests before = announced_->Of(key);
-    std::vector<Message> toAnnounce;
     Digests listed;
+    Digests wanted; // what this poll's balloons announce
+    std::vector<std::size_t> messages;
     listed.reserve(notifications.size());
     for (std::size_t i = 0; i < notifications.size(); ++i) {
-        const auto notification = notifications[i];
-        const AnnouncedIds::Digest digest = AnnouncedIds::DigestOf(notification.id);
+        const AnnouncedIds::Digest digest = AnnouncedIds::DigestOf(notifications[i].id);
         listed.push_back(digest);
-        if (!OnlyNew || !Contains(before, digest))
-            toAnnounce.push_back({Projectapi::StripBold(notification.displayText),
-                                  std::string(notification.link), std::string(notification.id), digest});
+        if (OnlyNew && Contains(before, digest))
+            continue;
+        wanted.push_back(digest);
+        if (everyMessage)
+            messages.push_back(i);
     }
-    listed = Sorted(std::move(listed));
     // The whole list counts as today; with only the new ones, those of it that could be read.
-    const std::size_t count = OnlyNew ? toAnnounce.size() : notifications.Listed();
+    const std::size_t count = OnlyNew ? wanted.size() : notifications.Listed();
+    listed = Sorted(std::move(listed));
+    wanted = Sorted(std::move(wanted));
 
     if (key != heldBackKey_) {
         heldBack_.clear();
@@ -91,10 +94,7 @@ void Announcements::Announce(const std::string& key, const Projectapi::Notificat
     }
     heldBack_ = Intersection(heldBack_, listed);
     if (Quiet()) {
-        Digests wanted;
-        for (const Message& message : toAnnounce)
-            wanted.push_back(message.digest);
-        HoldBack(Sorted(std::move(wanted)));
+        HoldBack(wanted);
         announced_->Set(key, Intersection(before, listed));
         Save();
         return;
@@ -102,16 +102,18 @@ void Announcements::Announce(const std::string& key, const Projectapi::Notificat
     // What was held back and is still listed is among what this poll announces.
     heldBack_.clear();
     QuietCheckTimer->SetEnabled(false);
-    announced_->Set(key, listed);
+    announced_->Set(key, std::move(listed));
     Save();
     if (count == 0)
         return;
     mayOpenList_ = true;
     show_(tr("Neue Nachrichten: %1").arg(count).toStdString(), BalloonSubject::Summary, {}, {});
-    if (!everyMessage || toAnnounce.empty())
-        return;
-    queue_.assign(toAnnounce.begin(), toAnnounce.end());
-    MessageTimer->SetEnabled(true);
+    for (const std::size_t i : messages) {
+        const auto notification = notifications[i];
+        queue_.push_back({Projectapi::StripBold(notification.displayText), std::string(notification.link),
+                          std::string(notification.id), AnnouncedIds::DigestOf(notification.id)});
+    }
+    MessageTimer->SetEnabled(!queue_.empty());
 }
 
 void Announcements::ShowNextMessage() {

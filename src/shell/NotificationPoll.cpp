@@ -133,6 +133,7 @@ void NotificationPoll::CatchUp() {
 
 bool NotificationPoll::GetNotifications(PollTrigger trigger) {
     const std::string key = session_.ApiKey();
+    lastPollFoundNoConnection_ = false;
     const auto reply = RequestSigningIn(session_, trigger == PollTrigger::User ? prompt_ : nullptr,
                                         [this] { return Projectapi::ApiGetNotifications(session_); });
     if (Projectapi::DiagnosticsLog* log = session_.Log())

@@ -6,6 +6,8 @@
 
 #include "platform/posix/StatusNotifierWatcher.h"
 
+#include <QDBusMessage>
+
 namespace desktop {
 namespace {
 
@@ -56,12 +58,13 @@ protected:
         return count;
     }
     int AllBalloons() { return static_cast<int>(HostList("Notifications").size()); }
-    bool Polled() {
+    int Polls() {
+        int polls = 0;
         for (const auto& served : sandbox_->Service().Served())
-            if (served.method == "GET" && served.path == "/api/v1/user/notification")
-                return true;
-        return false;
+            polls += served.method == "GET" && served.path == "/api/v1/user/notification";
+        return polls;
     }
+    bool Polled() { return Polls() > 0; }
 };
 
 TEST_F(DBusTray, TwoActivationsMakeADoubleClickAndOneActivationASingleClick) {
@@ -160,6 +163,28 @@ TEST_F(DBusTray, QuietWhileTheServerIsInhibitedThenOneSummary) {
     };
     EXPECT_TRUE(WaitUntil([&] { return toolTip().contains("Benachrichtigungen pausiert bis "); }, 10s))
         << toolTip().toStdString();
+}
+
+// A wake from sleep, as logind says it on the system bus (here one of the test's own that the
+// program finds through DBUS_SYSTEM_BUS_ADDRESS), brings a poll within the minute, where the
+// next scheduled one would come an hour later.
+TEST_F(DBusTray, AWakeFromSleepBringsAPollWithinAMinute) {
+    std::string whyNot;
+    auto system = SessionBus::Start(run_ / "system-bus", whyNot);
+    if (!system)
+        GTEST_SKIP() << "no bus to stand for the system bus: " << whyNot;
+    QDBusConnection logind = system->Connection();
+    ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
+    storedValues_ = R"("Tray_Interval": {"type": "REG_DWORD", "data": 60})";
+    StartProgram({}, {{"DBUS_SYSTEM_BUS_ADDRESS", system->Environment().at("DBUS_SESSION_BUS_ADDRESS")}});
+    // With a stored interval the first poll comes 30 s after start-up, the next an hour later.
+    ASSERT_TRUE(WaitUntil([&] { return Polls() == 1; }, 60s)) << "the first poll did not come";
+
+    QDBusMessage wake = QDBusMessage::createSignal("/org/freedesktop/login1",
+                                                   "org.freedesktop.login1.Manager", "PrepareForSleep");
+    wake << false;
+    ASSERT_TRUE(logind.send(wake));
+    EXPECT_TRUE(WaitUntil([&] { return Polls() == 2; }, 60s)) << "no poll within a minute of the wake";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "forms/uTrayIcon.h"
 #include "platform/Desktop.h"
 #include "platform/NetworkWatch.h"
+#include "platform/QuietTime.h"
 #include "platform/ResumeWatch.h"
 #include "platform/Timer.h"
 #include "platform/Utf8Path.h"
@@ -53,6 +54,13 @@ TrayProgram::TrayProgram(ShellServices services)
 }
 
 TrayProgram::~TrayProgram() {
+    // The desktop's watches outlive the program.
+    if (services_.quietTime)
+        services_.quietTime->OnChange = nullptr;
+    if (services_.networkWatch)
+        services_.networkWatch->OnNetworkReturned = nullptr;
+    if (services_.resumeWatch)
+        services_.resumeWatch->OnResumed = nullptr;
     // The list window leaves the Qt parent once it has a taskbar button of its own.
     delete notifyList_.data();
 }

@@ -75,6 +75,25 @@ TEST_F(Announcing, OnlyNewCountsWhatNoBalloonAnnouncedForTheKeyAlsoAfterARestart
     EXPECT_EQ(BalloonTexts(), std::vector<std::string>{"Neue Nachrichten: 2"});
 }
 
+// The box is stored as the other boxes are, and counts from the save on.
+TEST_F(Announcing, TheBoxIsSavedAndLoaded) {
+    {
+        auto program = StartRecording();
+        EXPECT_FALSE(program->Poll().Announcer().OnlyNew);
+        Box(*program, "ChkNurNeue")->setChecked(true);
+        EXPECT_FALSE(program->Poll().Announcer().OnlyNew) << "only a save changes it";
+        On<QPushButton>(*program, "ButtonOK")->click();
+        EXPECT_TRUE(program->Poll().Announcer().OnlyNew);
+    }
+    auto store = Store(platform::StoreAccess::Read);
+    ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
+    EXPECT_EQ(store->GetValueType(kOnlyNewValueName), platform::ValueType::DWord);
+    EXPECT_EQ(store->ReadInteger(kOnlyNewValueName), 1);
+    auto program = StartRecording();
+    EXPECT_TRUE(Box(*program, "ChkNurNeue")->isChecked());
+    EXPECT_TRUE(program->Poll().Announcer().OnlyNew);
+}
+
 // With the box on, the window opens by itself only when something new came.
 TEST_F(Announcing, OnlyNewOpensTheListOnlyForWhatIsNew) {
     auto program = StartRecording();
@@ -195,7 +214,6 @@ TEST_F(Announcing, WhileTheDesktopAsksForQuietNothingIsShownAndOneSummaryFollows
         ASSERT_EQ(BalloonTexts(), std::vector<std::string>{c.expected});
         EXPECT_EQ(balloons[0].balloon.subject, BalloonSubject::Summary);
         EXPECT_EQ(TakeWhatRan(*program), "");
-        quiet.OnChange = nullptr;
     }
 }
 

@@ -23,10 +23,16 @@ public:
 
 class FakeResumeWatch : public platform::ResumeWatch {
 public:
-    void Resume() { OnResumed(); }
+    void Resume() {
+        if (OnResumed)
+            OnResumed();
+    }
 };
 
 class FakeNetworkWatch : public platform::NetworkWatch {
 public:
-    void Return() { OnNetworkReturned(); }
+    void Return() {
+        if (OnNetworkReturned)
+            OnNetworkReturned();
+    }
 };

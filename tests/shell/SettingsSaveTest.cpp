@@ -29,7 +29,6 @@ TEST_F(Save, StoresEverySettingAndHides) {
     KeyField(*program)->setText("  key with blanks  ");
     Slider(*program)->setValue(25);
     Box(*program, "CheckBox1")->setChecked(true);
-    Box(*program, "ChkNurNeue")->setChecked(true);
     Box(*program, "ChkNachrichten")->setChecked(true);
     Combo(*program, "CheckSingle")->setCurrentIndex(-1);
     Combo(*program, "CheckDouble")->setCurrentIndex(0);
@@ -40,14 +39,12 @@ TEST_F(Save, StoresEverySettingAndHides) {
     EXPECT_EQ(program->Poll().IntervalMinutes, 25);
     EXPECT_EQ(program->Poll().Timer1->Interval(), 25 * 60000);
     EXPECT_TRUE(program->Poll().ShowEveryMessage);
-    EXPECT_TRUE(program->Poll().Announcer().OnlyNew);
 
     EXPECT_EQ(StoredKey(*protection), "  key with blanks  ");
     auto store = Store(platform::StoreAccess::Read);
     ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
     EXPECT_EQ(store->ReadInteger("Tray_Interval"), 25);
     EXPECT_EQ(store->ReadInteger("Tray_ShowEvery"), 1);
-    EXPECT_EQ(store->ReadInteger("Tray_OnlyNew"), 1);
     EXPECT_EQ(store->ReadInteger("Tray_OpenEveryUpdate"), 1);
     EXPECT_EQ(store->ReadInteger("CheckSingle"), -1);
     EXPECT_EQ(store->ReadInteger("CheckDouble"), 0);

@@ -84,8 +84,9 @@ msi_scenarios() {
     # 3. A major upgrade over the running program: it is ended, replaced and started again,
     # and one version is installed.
     old_pid=$(our_processes taskvale-zaza.exe | head -1)
-    run_msiexec /i "$(windows_path "$msi")" /qn INTERVAL=15 AUTOSTART=1
+    run_msiexec /i "$(windows_path "$msi")" /qn INTERVAL=15 AUTOSTART=1 ONLYNEW=1
     check "the upgrade succeeds" test "$msi_status" = 0
+    check "ONLYNEW=1 is the machine's preset" test "$(reg_value "$machine_key" Tray_OnlyNew)" = "REG_DWORD 1"
     check "the upgrade ended the running program" wait_for 30 bash -c "! kill -0 '${old_pid:-0}' 2>/dev/null"
     check "the upgrade replaced the program" cmp -s "$installed_exe" "$build_dir/installer/taskvale-zaza.exe"
     check "the upgrade leaves one version installed" test "$(msi_products)" = 1

@@ -84,6 +84,7 @@ at_commit_time() { TZ=UTC faketime -f "$clock" "$@"; }
     condition PresetAutostart 'AUTOSTART'
     condition MachineAutostart 'AUTOSTART = "1"'
     condition PresetShowEvery 'SHOWEVERY'
+    condition PresetOnlyNew 'ONLYNEW'
     condition PresetOpenList 'OPENLIST'
     condition PresetClick 'CLICK'
     condition PresetDoubleClick 'DOUBLECLICK'

@@ -4,11 +4,15 @@
 #include <optional>
 #include <string>
 
+// "Nur neue Nachrichten melden": the value's name in the store, in policies and in presets.
+inline constexpr const char* kOnlyNewValueName = "Tray_OnlyNew";
+
 // The settings of the settings page as the store holds them; a value that is not stored, or
 // that could not be read, is empty.
 struct StoredSettings {
     std::optional<std::int32_t> interval;    // "Tray_Interval", in minutes
     std::optional<bool> showEvery;           // "Tray_ShowEvery"
+    std::optional<bool> onlyNew;             // kOnlyNewValueName
     std::optional<bool> openEveryUpdate;     // "Tray_OpenEveryUpdate"
     std::optional<std::int32_t> checkSingle; // "CheckSingle", the entry of the single-click action
     std::optional<std::int32_t> checkDouble; // "CheckDouble"
@@ -19,6 +23,7 @@ struct SettingsToSave {
     std::string apiKey;
     std::int32_t interval = 0;
     bool showEvery = false;
+    bool onlyNew = false;
     bool openEveryUpdate = false;
     std::int32_t checkSingle = -1;
     std::int32_t checkDouble = -1;

@@ -154,6 +154,7 @@ void TFormTrayIcon::RememberShown() {
     shown_.apiKey = now.apiKey;
     shown_.interval = now.interval;
     shown_.showEvery = now.showEvery;
+    shown_.onlyNew = now.onlyNew;
     shown_.autostart = now.autostart;
     shown_.openEveryUpdate = now.openEveryUpdate;
     shown_.checkSingle = now.checkSingle;
@@ -166,6 +167,7 @@ void TFormTrayIcon::LeaveUnsaved() {
     ui->EAPI_Key->setText(QString::fromStdString(shown_.apiKey));
     ui->TInterval->setValue(shown_.interval);
     ui->CheckBox1->setChecked(shown_.showEvery);
+    ui->ChkNurNeue->setChecked(shown_.onlyNew);
     ui->CheckBox2->setChecked(shown_.autostart);
     ui->ChkNachrichten->setChecked(shown_.openEveryUpdate);
     ui->CheckSingle->setCurrentIndex(shown_.checkSingle);
@@ -188,6 +190,8 @@ void TFormTrayIcon::ShowStoredSettings(const StoredSettings& stored) {
     }
     if (stored.showEvery)
         ui->CheckBox1->setChecked(*stored.showEvery);
+    if (stored.onlyNew)
+        ui->ChkNurNeue->setChecked(*stored.onlyNew);
     if (stored.openEveryUpdate)
         ui->ChkNachrichten->setChecked(*stored.openEveryUpdate);
     ChooseStoredEntry(ui->CheckSingle, stored.checkSingle);
@@ -222,6 +226,7 @@ void TFormTrayIcon::ShowFixedSettings(const AdministeredValues& fixed) {
     };
     fix(ui->TInterval, fixed.settings.interval.has_value(), ui->LInterval);
     fix(ui->CheckBox1, fixed.settings.showEvery.has_value());
+    fix(ui->ChkNurNeue, fixed.settings.onlyNew.has_value());
     fix(ui->ChkNachrichten, fixed.settings.openEveryUpdate.has_value());
     fix(ui->CheckSingle, fixed.settings.checkSingle.has_value(), ui->LabelSingle);
     fix(ui->CheckDouble, fixed.settings.checkDouble.has_value(), ui->LabelDouble);
@@ -233,6 +238,7 @@ SettingsToSave TFormTrayIcon::Entered() const {
     entered.apiKey = ui->EAPI_Key->text().toStdString();
     entered.interval = ui->TInterval->value();
     entered.showEvery = ui->CheckBox1->isChecked();
+    entered.onlyNew = ui->ChkNurNeue->isChecked();
     entered.openEveryUpdate = ui->ChkNachrichten->isChecked();
     entered.checkSingle = ui->CheckSingle->currentIndex();
     entered.checkDouble = ui->CheckDouble->currentIndex();

@@ -83,6 +83,7 @@ private:
         std::string apiKey;
         int interval = 1;
         bool showEvery = false;
+        bool onlyNew = false;
         bool autostart = false;
         bool openEveryUpdate = false;
         int checkSingle = -1;

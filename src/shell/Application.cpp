@@ -6,10 +6,13 @@
 #include "platform/DataProtection.h"
 #include "platform/DiagnosticsFolder.h"
 #include "platform/ManagedSettingsSource.h"
+#include "platform/NetworkWatch.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProcessPrivacy.h"
 #include "platform/ProgramInstance.h"
+#include "platform/QuietTime.h"
 #include "platform/RelocatedCopyStart.h"
+#include "platform/ResumeWatch.h"
 #include "service/Projectapi.h"
 
 #include "platform/Utf8Path.h"
@@ -63,6 +66,14 @@ ShellServices TaskvaleApplication::Services() {
     services.launcher = launcher_.get();
     services.managedSettings = managedSettings_.get();
     services.log = log_.get();
+    if (!quietTime_) {
+        quietTime_ = platform::CreateDesktopQuietTime();
+        resumeWatch_ = platform::CreateResumeWatch();
+        networkWatch_ = platform::CreateNetworkWatch();
+    }
+    services.quietTime = quietTime_.get();
+    services.resumeWatch = resumeWatch_.get();
+    services.networkWatch = networkWatch_.get();
     services.executablePath = executablePath_;
     services.commandLine = commandLine_;
     // The path names the API key: it goes no further than this process, not to the

@@ -14,6 +14,9 @@ class TrayProgram;
 namespace platform {
 class ManagedSettingsSource;
 class Autostart;
+class NetworkWatch;
+class QuietTime;
+class ResumeWatch;
 class CredentialVault;
 class DataProtection;
 class ProcessLauncher;
@@ -50,5 +53,8 @@ private:
     platform::CommandLine commandLine_;
     std::unique_ptr<platform::ManagedSettingsSource> managedSettings_;
     std::unique_ptr<DiagnosticsLogFile> log_;
+    std::unique_ptr<platform::QuietTime> quietTime_;
+    std::unique_ptr<platform::ResumeWatch> resumeWatch_;
+    std::unique_ptr<platform::NetworkWatch> networkWatch_;
     std::string executablePath_;
 };

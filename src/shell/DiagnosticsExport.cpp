@@ -110,6 +110,7 @@ std::string DiagnosticsSummary(const std::string& version, const std::string& se
     summary += "API key: " + std::string(keyStored ? "set" : "none") + "\n";
     summary += "interval: " + std::to_string(shown.interval) + " min\n";
     summary += "balloon per message: " + std::string(shown.showEvery ? "on" : "off") + "\n";
+    summary += "only new notifications: " + std::string(shown.onlyNew ? "on" : "off") + "\n";
     summary += "list after each update: " + std::string(shown.openEveryUpdate ? "on" : "off") + "\n";
     summary += "click: " + std::to_string(shown.checkSingle) +
                ", double click: " + std::to_string(shown.checkDouble) + "\n";
@@ -121,6 +122,7 @@ std::string DiagnosticsSummary(const std::string& version, const std::string& se
     const StoredSettings& f = administered.fixed.settings;
     for (const auto& [name, isFixed] : {std::pair{"interval", f.interval.has_value()},
                                         {"balloon per message", f.showEvery.has_value()},
+                                        {"only new notifications", f.onlyNew.has_value()},
                                         {"list after each update", f.openEveryUpdate.has_value()},
                                         {"click", f.checkSingle.has_value()},
                                         {"double click", f.checkDouble.has_value()},

@@ -52,6 +52,8 @@ void NotificationAreaIcon::BuildMenu() {
     MenuItem3->setObjectName("MenuItem3");
     MenuItem1 = MenuItem2->addAction(tr("Nachrichten Anzeigen"));
     MenuItem1->setObjectName("MenuItem1");
+    MenuItemPause = IconPopupMenu->addAction(tr("Benachrichtigungen pausieren"));
+    MenuItemPause->setObjectName("MenuItemPause");
     MenuItemBeenden = IconPopupMenu->addAction(tr("Beenden"));
     MenuItemBeenden->setObjectName("MenuItemBeenden");
     MenuItemBeenden->setToolTip(tr("Tray-Icon schließen"));
@@ -62,6 +64,7 @@ void NotificationAreaIcon::BuildMenu() {
     connect(MenuItem3, &QAction::triggered, this, &NotificationAreaIcon::CheckNowRequested);
     connect(MenuItem1, &QAction::triggered, this, &NotificationAreaIcon::ListRequested);
     connect(MenuItemBeenden, &QAction::triggered, this, &NotificationAreaIcon::QuitRequested);
+    connect(MenuItemPause, &QAction::triggered, this, &NotificationAreaIcon::PauseToggleRequested);
 }
 
 void NotificationAreaIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
@@ -110,8 +113,21 @@ void NotificationAreaIcon::ShowBalloon(const Balloon& balloon) {
 }
 
 void NotificationAreaIcon::ShowProblem(const QString& problem) {
+    problem_ = problem;
+    UpdateToolTip();
+}
+
+void NotificationAreaIcon::ShowPause(const QString& pausedUntil) {
+    pause_ = pausedUntil;
+    MenuItemPause->setText(pause_.isEmpty() ? tr("Benachrichtigungen pausieren")
+                                            : tr("Benachrichtigungen fortsetzen"));
+    UpdateToolTip();
+}
+
+void NotificationAreaIcon::UpdateToolTip() {
     const QString tip = QString::fromUtf8(kToolTip);
-    TrayIconHarbolt->setToolTip(problem.isEmpty() ? tip : tip + " \u2013 " + problem);
+    const QString first = problem_.isEmpty() ? tip : tip + " \u2013 " + problem_;
+    TrayIconHarbolt->setToolTip(pause_.isEmpty() ? first : first + "\n" + pause_);
 }
 
 void NotificationAreaIcon::Hide() {

@@ -32,6 +32,7 @@ public:
     QMenu* MenuItem2 = nullptr;                 // "Befehle"
     QAction* MenuItem3 = nullptr;               // "Befehle" > "Jetzt Prüfen"
     QAction* MenuItem1 = nullptr;               // "Befehle" > "Nachrichten Anzeigen"
+    QAction* MenuItemPause = nullptr;           // "Benachrichtigungen pausieren" / "... fortsetzen"
     QAction* MenuItemBeenden = nullptr;         // "Beenden"
     // One-shot, 500 ms: a click becomes the single-click action when no second click follows.
     platform::Timer* TimerSnglClick = nullptr;
@@ -55,6 +56,9 @@ public:
     void Hide();
     // The tooltip: "Taskvale-Zaza", and why nothing arrives when something keeps it.
     void ShowProblem(const QString& problem);
+    // While the user has paused the balloons: the menu item resumes them, and the tooltip's
+    // second line says until when. An empty text: not paused.
+    void ShowPause(const QString& pausedUntil);
 
 signals:
     void OpenWebsiteRequested();
@@ -62,6 +66,7 @@ signals:
     void CheckNowRequested();
     void ListRequested();
     void QuitRequested();
+    void PauseToggleRequested();
     void SingleClickActionDue();
     void DoubleClickActionDue();
     // The user clicked the last balloon.
@@ -69,7 +74,10 @@ signals:
 
 private:
     void BuildMenu();
+    void UpdateToolTip();
 
     std::unique_ptr<QMenu> menu_;
     qint64 pendingClickAt_ = 0;
+    QString problem_;
+    QString pause_;
 };

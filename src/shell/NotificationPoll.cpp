@@ -7,8 +7,8 @@
 #include "platform/Timer.h"
 #include "service/ApiSession.h"
 #include "service/DiagnosticsLog.h"
-#include "service/NotificationText.h"
 #include "service/Projectapi.h"
+#include "shell/Announcements.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kTimer1LaidOutMs = 10000;
 constexpr int kMillisecondsPerMinute = 60000;
-constexpr int kPauseBeforeEachMessageMs = 3000;
 
 // A stored interval can be anything; minutes beyond what a timer can count clamp to the
 // longest interval, a negative number to none.
@@ -29,6 +28,22 @@ int PollIntervalMs(std::int32_t minutes) {
 
 bool KeyRefused(int status) {
     return status == 401 || status == 403;
+}
+
+// No answer came from the service, nor a word from a proxy that could be acted on (a sign-in,
+// a refusal by its rules): the network, the service's host or the proxy is out of reach.
+template <class Reply> bool FoundNoConnection(const Reply& reply) {
+    using Projectapi::FailureKind;
+    if (!reply.failure || reply.status != 0)
+        return false;
+    switch (reply.failure->kind) {
+    case FailureKind::ESocketError:
+        return true;
+    case FailureKind::EProxyError:
+        return !reply.failure->proxySignIn && reply.failure->status != 407 && reply.failure->status != 403;
+    default:
+        return false;
+    }
 }
 
 // What keeps notifications from arriving, as the tray icon's tooltip says it.
@@ -62,6 +77,16 @@ NotificationPoll::NotificationPoll(Projectapi::ApiSession& session, platform::De
     : QObject(parent), session_(session), desktop_(desktop), showBalloon_(std::move(showBalloon)) {
     Timer1 = new platform::Timer(this, kTimer1LaidOutMs, true);
     Timer1->OnTimer = [this] { Timer1Timer(); };
+    announcements_ = new Announcements(
+        [this](const std::string& text, BalloonSubject subject, std::string link, std::string id) {
+            BalloonHint = text;
+            ShowBalloonHint(subject, std::move(link), std::move(id));
+        },
+        this);
+}
+
+int NotificationPoll::IntervalMilliseconds() const {
+    return PollIntervalMs(IntervalMinutes);
 }
 
 void NotificationPoll::SetIntervalMinutes(std::int32_t minutes) {
@@ -76,8 +101,10 @@ void NotificationPoll::SetListReady() {
 void NotificationPoll::Timer1Timer(PollTrigger trigger) {
     if (!listReady_)
         return;
-    platform::RunReportingErrors(desktop_, [this, trigger] {
+    bool requested = false;
+    platform::RunReportingErrors(desktop_, [this, trigger, &requested] {
         if (session_.KeyUsableFor(Projectapi::ApiSession::KeyUse::Polling)) {
+            requested = true;
             // A failure for the program's error report ends the tick: the timer keeps its interval.
             if (!GetNotifications(trigger))
                 return;
@@ -90,34 +117,36 @@ void NotificationPoll::Timer1Timer(PollTrigger trigger) {
     });
     // The answer has been read and handed on: nothing of it need stay until the next poll.
     platform::ReturnFreedMemory();
+    // Told once the timer is re-armed, so that the next tick is known.
+    if (requested)
+        emit PollEnded(lastPollFoundNoConnection_);
+}
+
+void NotificationPoll::CatchUp() {
+    if (!listReady_ || !Timer1->Enabled() || IntervalMilliseconds() == 0 ||
+        !session_.KeyUsableFor(Projectapi::ApiSession::KeyUse::Polling))
+        return;
+    platform::RunReportingErrors(desktop_, [this] { GetNotifications(PollTrigger::Timer); });
+    platform::ReturnFreedMemory();
+    emit PollEnded(lastPollFoundNoConnection_);
 }
 
 bool NotificationPoll::GetNotifications(PollTrigger trigger) {
     const std::string key = session_.ApiKey();
+    lastPollFoundNoConnection_ = false;
     const auto reply = RequestSigningIn(session_, trigger == PollTrigger::User ? prompt_ : nullptr,
                                         [this] { return Projectapi::ApiGetNotifications(session_); });
     if (Projectapi::DiagnosticsLog* log = session_.Log())
         log->Write(reply.value ? "poll: " + std::to_string(reply.value->Listed()) + " notifications"
                                : std::string("poll: no notifications read"));
+    lastPollFoundNoConnection_ = FoundNoConnection(reply);
     SetProblem(ProblemOf(reply));
     AnnounceRefusedKey(key, reply.status);
     AnnounceSignIn(reply.failure, reply.route, trigger);
     // A failed request says nothing about the notifications: what is shown stays then.
     if (reply.value) {
-        const Projectapi::NotificationList& notifications = *reply.value;
-        if (notifications.Listed() > 0) {
-            BalloonHint = tr("Neue Nachrichten: %1").arg(notifications.Listed()).toStdString();
-            ShowBalloonHint(BalloonSubject::Summary);
-        }
-        if (ShowEveryMessage) {
-            for (std::size_t i = 0; i < notifications.size(); ++i) {
-                desktop_.Pause(kPauseBeforeEachMessageMs);
-                BalloonHint = Projectapi::StripBold(notifications[i].displayText);
-                ShowBalloonHint(BalloonSubject::Message, std::string(notifications[i].link),
-                                std::string(notifications[i].id));
-            }
-        }
-        emit NotificationsRead(notifications);
+        announcements_->Announce(key, *reply.value, ShowEveryMessage);
+        emit NotificationsRead(*reply.value);
     }
     if (!ShowFailure(desktop_, reply.failure))
         return false;
@@ -156,6 +185,9 @@ void NotificationPoll::AnnounceSignIn(const std::optional<Projectapi::Failure>& 
     if (!failure || !failure->proxySignIn || trigger != PollTrigger::Timer)
         return;
     pendingSignIn_ = *failure->proxySignIn;
+    // Not now: a poll after the quiet time says it.
+    if (!announcements_->UserMayBeInterrupted())
+        return;
     if (!signInAnnounced_.insert(pendingSignIn_->proxy).second)
         return;
     BalloonHint = tr("Der Proxy %1 verlangt eine Anmeldung. Zum Anmelden hier klicken.")

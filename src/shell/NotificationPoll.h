@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+class Announcements;
 class ProxySignInPrompt;
 
 namespace Projectapi {
@@ -25,9 +26,9 @@ class Timer;
 // balloon that asks for a proxy's sign-in). Only the user's polls open a window of their own.
 enum class PollTrigger { Timer, User };
 
-// The poll: asks the service for the user's notifications at the configured interval and
-// announces them in balloons. It hands what it read to whoever shows it, and tells the program
-// what happened, through its signals; it opens no window itself.
+// The poll: asks the service for the user's notifications at the configured interval and has
+// them announced in balloons (Announcements). It hands what it read to whoever shows it, and
+// tells the program what happened, through its signals; it opens no window itself.
 class NotificationPoll : public QObject {
     Q_OBJECT
 
@@ -44,6 +45,8 @@ public:
     bool ShowEveryMessage = false;
     // A saved interval: Timer1 counts it from now on.
     void SetIntervalMinutes(std::int32_t minutes);
+    // The configured interval in milliseconds; 0 when automatic polling is off.
+    int IntervalMilliseconds() const;
 
     // The tray icon's balloon, as laid out; a poll changes only the text.
     std::string BalloonTitle = "Taskvale-Zaza";
@@ -58,6 +61,11 @@ public:
     void Timer1Timer(PollTrigger trigger = PollTrigger::Timer);
     // One poll with the session's key; false when a failure ended the tick.
     bool GetNotifications(PollTrigger trigger = PollTrigger::Timer);
+    // A poll between the ticks (after a wake, a returning network, no connection), unless
+    // automatic polling is off or there is no usable key; it leaves Timer1 alone.
+    void CatchUp();
+    // What the balloons announce, and when.
+    Announcements& Announcer() { return *announcements_; }
     void ShowBalloonHint(BalloonSubject subject = BalloonSubject::Other, std::string link = {},
                          std::string notificationId = {});
 
@@ -83,6 +91,10 @@ signals:
     void NotificationsListed();
     // Problem() changed.
     void ProblemChanged();
+    // A poll that sent its request ended; `noConnection` when it found no connection (no route,
+    // refused, a name that does not resolve, a time-out connecting), not when the service or a
+    // proxy answered.
+    void PollEnded(bool noConnection);
 
 private:
     void SetProblem(const QString& problem, bool keyMissing = false);
@@ -93,7 +105,9 @@ private:
     Projectapi::ApiSession& session_;
     platform::Desktop& desktop_;
     std::function<void(const Balloon&)> showBalloon_;
+    Announcements* announcements_ = nullptr;
     bool listReady_ = false;
+    bool lastPollFoundNoConnection_ = false;
     QString problem_;
     bool keyMissing_ = false; // the problem is that no usable key is set
     // The key a save stored and no poll has used yet; and the last key whose refusal was said.

@@ -77,6 +77,7 @@ StoredSettings SettingsKeeper::LoadRemaining(std::vector<std::string>& errors) {
     StoredSettings loaded;
     loaded.interval = ReadIfStored<std::int32_t>(registry, "Tray_Interval", integer, errors);
     loaded.showEvery = ReadIfStored<bool>(registry, "Tray_ShowEvery", flag, errors);
+    loaded.onlyNew = ReadIfStored<bool>(registry, kOnlyNewValueName, flag, errors);
     loaded.openEveryUpdate = ReadIfStored<bool>(registry, "Tray_OpenEveryUpdate", flag, errors);
     loaded.checkSingle = ReadIfStored<std::int32_t>(registry, "CheckSingle", integer, errors);
     loaded.checkDouble = ReadIfStored<std::int32_t>(registry, "CheckDouble", integer, errors);
@@ -107,6 +108,8 @@ void SettingsKeeper::Save(const SettingsToSave& settings, const std::string& tar
         registry->WriteInteger("Tray_Interval", settings.interval);
     if (!fixed.showEvery)
         registry->WriteBool("Tray_ShowEvery", settings.showEvery);
+    if (!fixed.onlyNew)
+        registry->WriteBool(kOnlyNewValueName, settings.onlyNew);
     if (!fixed.openEveryUpdate)
         registry->WriteBool("Tray_OpenEveryUpdate", settings.openEveryUpdate);
     if (!fixed.checkSingle)

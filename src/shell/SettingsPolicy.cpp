@@ -89,6 +89,7 @@ public:
         AdministeredValues read;
         read.settings.interval = Integer(values, kInterval, kMinInterval, kMaxInterval);
         read.settings.showEvery = Flag(values, kShowEvery);
+        read.settings.onlyNew = Flag(values, kOnlyNewValueName);
         read.settings.openEveryUpdate = Flag(values, kOpenEveryUpdate);
         read.settings.checkSingle = Integer(values, kCheckSingle, kMinEntry, kMaxEntry);
         read.settings.checkDouble = Integer(values, kCheckDouble, kMinEntry, kMaxEntry);
@@ -118,8 +119,9 @@ std::optional<T> FirstOf(const std::optional<T>& fixed, const std::optional<T>& 
 } // namespace
 
 const std::vector<std::string>& AdministeredSettingNames() {
-    static const std::vector<std::string> names{kInterval,    kShowEvery, kOpenEveryUpdate, kCheckSingle,
-                                                kCheckDouble, kAutostart, kProxyAddress};
+    static const std::vector<std::string> names{kInterval,        kShowEvery,   kOnlyNewValueName,
+                                                kOpenEveryUpdate, kCheckSingle, kCheckDouble,
+                                                kAutostart,       kProxyAddress};
     return names;
 }
 
@@ -146,6 +148,7 @@ StoredSettings WithAdministered(const StoredSettings& user, const AdministeredSe
     StoredSettings applied;
     applied.interval = FirstOf(fixed.interval, user.interval, preset.interval);
     applied.showEvery = FirstOf(fixed.showEvery, user.showEvery, preset.showEvery);
+    applied.onlyNew = FirstOf(fixed.onlyNew, user.onlyNew, preset.onlyNew);
     applied.openEveryUpdate = FirstOf(fixed.openEveryUpdate, user.openEveryUpdate, preset.openEveryUpdate);
     applied.checkSingle = FirstOf(fixed.checkSingle, user.checkSingle, preset.checkSingle);
     applied.checkDouble = FirstOf(fixed.checkDouble, user.checkDouble, preset.checkDouble);

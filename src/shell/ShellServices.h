@@ -19,7 +19,10 @@ class Autostart;
 class CredentialVault;
 class DataProtection;
 class Desktop;
+class NetworkWatch;
 class ProcessLauncher;
+class QuietTime;
+class ResumeWatch;
 } // namespace platform
 
 // What the tray program needs of the world outside it. The program passes the real
@@ -44,4 +47,9 @@ struct ShellServices {
     DiagnosticsLogFile* log = nullptr;
     // Where balloons go; when empty, the tray icon shows them.
     std::function<void(const Balloon&)> showBalloon;
+    // Whether the desktop asks for quiet, and when the system wakes and the network returns;
+    // each may be null: never quiet, no catching up.
+    platform::QuietTime* quietTime = nullptr;
+    platform::ResumeWatch* resumeWatch = nullptr;
+    platform::NetworkWatch* networkWatch = nullptr;
 };

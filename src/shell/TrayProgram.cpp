@@ -6,15 +6,22 @@
 #include "forms/uNotyList.h"
 #include "forms/uTrayIcon.h"
 #include "platform/Desktop.h"
+#include "platform/NetworkWatch.h"
+#include "platform/QuietTime.h"
+#include "platform/ResumeWatch.h"
 #include "platform/Timer.h"
 #include "platform/Utf8Path.h"
 #include "platform/WebAddress.h"
 #include "service/Projectapi.h"
+#include "shell/AnnouncedIds.h"
+#include "shell/Announcements.h"
 #include "shell/DiagnosticsExport.h"
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/ExecutableRelocation.h"
+#include "shell/NoticeText.h"
 #include "shell/NotificationAreaIcon.h"
 #include "shell/NotificationPoll.h"
+#include "shell/PollCatchUp.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,9 +50,17 @@ TrayProgram::TrayProgram(ShellServices services)
     signInPrompt_ = std::make_unique<ProxySignInPrompt>(session_, desktop_);
     poll_->UseSignInPrompt(signInPrompt_.get());
     Wire();
+    WireAnnouncements();
 }
 
 TrayProgram::~TrayProgram() {
+    // The desktop's watches outlive the program.
+    if (services_.quietTime)
+        services_.quietTime->OnChange = nullptr;
+    if (services_.networkWatch)
+        services_.networkWatch->OnNetworkReturned = nullptr;
+    if (services_.resumeWatch)
+        services_.resumeWatch->OnResumed = nullptr;
     // The list window leaves the Qt parent once it has a taskbar button of its own.
     delete notifyList_.data();
 }
@@ -80,6 +95,61 @@ void TrayProgram::Wire() {
             [this] { tray_->ShowProblem(poll_->Problem()); });
 }
 
+void TrayProgram::WireAnnouncements() {
+    Announcements& announcer = poll_->Announcer();
+    if (services_.openStore && services_.protection) {
+        announcedIds_ = std::make_unique<AnnouncedIds>(services_.openStore, *services_.protection);
+        announcer.UseAnnouncedIds(announcedIds_.get());
+    }
+    announcer.UseQuietTime(services_.quietTime);
+    // Said once a run: the store refuses every write alike.
+    announcer.OnSaveFailed = [this](const std::string& reason) {
+        LogEvent("announced notifications not stored: " + reason);
+        if (std::exchange(announcedIdsFailureShown_, true))
+            return;
+        desktop_.ShowMessage(
+            tr("Welche Nachrichten schon gemeldet wurden, kann nicht gespeichert werden (%1). "
+               "Nach einem Neustart meldet das Programm sie noch einmal.")
+                .arg(QString::fromStdString(reason))
+                .toStdString());
+    };
+    connect(&announcer, &Announcements::PauseChanged, this, [this] { ShowPause(); });
+    connect(tray_.get(), &NotificationAreaIcon::PauseToggleRequested, this, [this] { MenuItemPauseClick(); });
+
+    catchUp_ = std::make_unique<PollCatchUp>([this] { poll_->CatchUp(); });
+    catchUp_->Log = [this](const std::string& line) { LogEvent(line); };
+    if (services_.networkWatch)
+        services_.networkWatch->OnNetworkReturned = [this] { catchUp_->NetworkReturned(); };
+    if (services_.resumeWatch)
+        services_.resumeWatch->OnResumed = [this] {
+            poll_->Announcer().Resumed();
+            catchUp_->SystemResumed();
+        };
+    connect(poll_.get(), &NotificationPoll::PollEnded, this, [this](bool noConnection) {
+        catchUp_->PollEnded(noConnection, poll_->IntervalMilliseconds(), poll_->Timer1->RemainingTime());
+        if (announcedIds_)
+            for (const platform::Notice& notice : announcedIds_->TakeNotices())
+                desktop_.ShowMessage(NoticeText(notice).toStdString());
+    });
+}
+
+void TrayProgram::MenuItemPauseClick() {
+    Announcements& announcer = poll_->Announcer();
+    if (announcer.Paused())
+        announcer.EndPause();
+    else
+        announcer.Pause();
+    LogEvent(announcer.Paused() ? "notifications paused for an hour" : "notifications resumed");
+}
+
+void TrayProgram::ShowPause() {
+    const Announcements& announcer = poll_->Announcer();
+    tray_->ShowPause(
+        announcer.Paused()
+            ? tr("Benachrichtigungen pausiert bis %1").arg(announcer.PausedUntil().time().toString("HH:mm"))
+            : QString());
+}
+
 void TrayProgram::Guarded(const std::function<void()>& work) {
     // Once "Beenden" has come during start-up, nothing more of it runs.
     if (quitAfterStartUp_)
@@ -104,6 +174,7 @@ void TrayProgram::SaveSettings() {
         poll_->KeySaved(entered.apiKey);
         poll_->SetIntervalMinutes(entered.interval);
         poll_->ShowEveryMessage = entered.showEvery;
+        poll_->Announcer().OnlyNew = entered.onlyNew;
         try {
             keeper_.Save(entered, targetPath);
         } catch (...) {
@@ -178,6 +249,9 @@ void TrayProgram::OpenMenu() {
 
 void TrayProgram::MenuItemBeendenClick() {
     tray_->Hide();
+    // A sequence of balloons or a catch-up poll must not hold the end back.
+    poll_->Announcer().Stop();
+    catchUp_->Stop();
     if (startingUp_) {
         // Start-up still uses the loading window: it ends at its next step, and the program
         // once start-up has returned. An open message box ends now.
@@ -202,7 +276,8 @@ void TrayProgram::MenuItem1Click() {
 }
 
 void TrayProgram::ShowListAfterPoll() {
-    if (!page_->OpensListAfterUpdate())
+    // While the user is busy, or when nothing new came, the window stays where it is.
+    if (!page_->OpensListAfterUpdate() || !poll_->Announcer().MayOpenList())
         return;
     BringNotifyListToFront();
     notifyList_->SetShowInTaskBarAlways();

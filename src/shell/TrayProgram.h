@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+class AnnouncedIds;
 class NotificationPoll;
+class PollCatchUp;
 class ProxySignInPrompt;
 class TFNotyList;
 class TFormLoad;
@@ -37,6 +39,7 @@ public:
     TFormTrayIcon& FormTrayIcon() { return *page_; }
     NotificationAreaIcon& Tray() { return *tray_; }
     NotificationPoll& Poll() { return *poll_; }
+    PollCatchUp& CatchUp() { return *catchUp_; }
     Projectapi::ApiSession& Session() { return session_; }
 
     // The windows that start-up makes: the loading window first, the list window last, and the
@@ -62,6 +65,8 @@ public:
     void SaveSettings();
     // "Diagnose speichern…": the log and a summary into a file the user chooses.
     void SaveDiagnostics();
+    // "Benachrichtigungen pausieren" and "Benachrichtigungen fortsetzen".
+    void MenuItemPauseClick();
 
 private:
     void Wire();
@@ -80,6 +85,8 @@ private:
     void ShowListAfterPoll();
     void BringNotifyListToFront();
     void ShowNotices();
+    void WireAnnouncements();
+    void ShowPause();
     void Guarded(const std::function<void()>& work);
 
     ShellServices services_;
@@ -91,6 +98,9 @@ private:
     std::unique_ptr<TFormTrayIcon> page_;
     std::unique_ptr<NotificationAreaIcon> tray_;
     std::unique_ptr<NotificationPoll> poll_;
+    std::unique_ptr<AnnouncedIds> announcedIds_;
+    std::unique_ptr<PollCatchUp> catchUp_;
+    bool announcedIdsFailureShown_ = false;
     QPointer<TFormLoad> loadForm_;
     QPointer<TFNotyList> notifyList_;
     std::unique_ptr<TFormXMLUpload> uploadDialog_;

@@ -14,6 +14,7 @@
 #include "platform/Utf8Path.h"
 #include "service/Projectapi.h"
 #include "service/ProxySettings.h"
+#include "shell/Announcements.h"
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/ExecutableRelocation.h"
 #include "shell/NoticeText.h"
@@ -203,6 +204,8 @@ void TrayProgram::LoadSettings() {
     }
     if (stored.showEvery)
         poll_->ShowEveryMessage = *stored.showEvery;
+    if (stored.onlyNew)
+        poll_->Announcer().OnlyNew = *stored.onlyNew;
     page_->ShowStoredSettings(stored);
     for (const std::string& error : errors)
         Guarded([&] { throw platform::StoreError(error); });
@@ -256,4 +259,6 @@ void TrayProgram::ApplyAdministeredSettings(bool firstStart) {
         poll_->IntervalMinutes = *fixed.interval;
     if (fixed.showEvery)
         poll_->ShowEveryMessage = *fixed.showEvery;
+    if (fixed.onlyNew)
+        poll_->Announcer().OnlyNew = *fixed.onlyNew;
 }

@@ -56,7 +56,7 @@ protected:
     ChildProcess& StartProgram(const std::vector<std::string>& arguments = {},
                                const std::map<std::string, std::string>& environment = {}) {
         const auto folder = run_ / ("program-" + std::to_string(programs_.size() + 1));
-        StoreUsableKey(folder);
+        StoreUsableKey(folder, openListAfterPoll_, storedValues_);
         ChildProcess::Options options =
             ProgramOptions(Screen(), *sandbox_, folder, ProgramUnderTest(), arguments);
         options.environment.merge(bus_->Environment());
@@ -91,6 +91,10 @@ protected:
             opened.push_back(line);
         return opened;
     }
+
+    // What StartProgram stores besides the key.
+    bool openListAfterPoll_ = false;
+    std::string storedValues_;
 
     std::filesystem::path run_;
     std::unique_ptr<SessionBus> bus_;

@@ -6,6 +6,8 @@
 
 #include "platform/posix/StatusNotifierWatcher.h"
 
+#include <QDBusMessage>
+
 namespace desktop {
 namespace {
 
@@ -47,6 +49,22 @@ protected:
         return program;
     }
     void Click(int times, int gapMs) { Bus().CallHost("Click", {times, gapMs}); }
+
+    // The balloons that reached the notification server with this text.
+    int Balloons(const QString& text) {
+        int count = 0;
+        for (const QString& balloon : HostList("Notifications"))
+            count += balloon.endsWith("\n" + text);
+        return count;
+    }
+    int AllBalloons() { return static_cast<int>(HostList("Notifications").size()); }
+    int Polls() {
+        int polls = 0;
+        for (const auto& served : sandbox_->Service().Served())
+            polls += served.method == "GET" && served.path == "/api/v1/user/notification";
+        return polls;
+    }
+    bool Polled() { return Polls() > 0; }
 };
 
 TEST_F(DBusTray, TwoActivationsMakeADoubleClickAndOneActivationASingleClick) {
@@ -69,7 +87,7 @@ TEST_F(DBusTray, TheMenuWorksThroughDBusAndBalloonsArriveAsNotifications) {
     ChildProcess& program = StartInTheTray();
     EXPECT_EQ(HostList("MenuLabels"),
               (QStringList{"Taskvale-Zaza öffnen", "Einstellungen", "Befehle", "Befehle/Jetzt Prüfen",
-                           "Befehle/Nachrichten Anzeigen", "Beenden"}));
+                           "Befehle/Nachrichten Anzeigen", "Benachrichtigungen pausieren", "Beenden"}));
     QString toolTip;
     const QVariantList tip = Bus().CallHost("ToolTip");
     if (!tip.isEmpty())
@@ -99,6 +117,74 @@ TEST_F(DBusTray, TheMenuWorksThroughDBusAndBalloonsArriveAsNotifications) {
     const auto status = program.WaitForExit(20s);
     ASSERT_TRUE(status) << "\"Beenden\" did not end the program";
     EXPECT_EQ(*status, 0);
+}
+
+// The balloons come one by one, 3 s apart, while the menu and the windows answer at once, and
+// "Beenden" ends the program in the middle of them.
+TEST_F(DBusTray, TheMenuAnswersWhileBalloonsComeOneByOne) {
+    storedValues_ = R"("Tray_ShowEvery": {"type": "REG_DWORD", "data": 1})";
+    ChildProcess& program = StartInTheTray();
+    // The first poll comes 10 s after start-up.
+    ASSERT_TRUE(WaitUntil([&] { return Balloons("Neue Nachrichten: 4") == 1; }, 30s));
+
+    ASSERT_TRUE(ChooseMenuItem("Einstellungen"));
+    ASSERT_TRUE(WaitForWindow(program.Pid(), kSettingsPageTitle))
+        << "\"Einstellungen\" showed no settings page";
+    EXPECT_LT(AllBalloons(), 5) << "the page came only after the four messages";
+    ASSERT_TRUE(ChooseMenuItem("Beenden"));
+    const auto status = program.WaitForExit(20s);
+    ASSERT_TRUE(status) << "\"Beenden\" did not end the program during the balloons";
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(AllBalloons(), 5) << "the balloons went on after \"Beenden\"";
+}
+
+// A server that is asked for quiet (KDE Plasma's "Do not disturb") gets no balloon and the list
+// window does not open by itself; when the quiet ends, one summary comes. The user's own pause
+// shows in the menu and in the tooltip.
+TEST_F(DBusTray, QuietWhileTheServerIsInhibitedThenOneSummary) {
+    openListAfterPoll_ = true;
+    Bus().CallHost("SetInhibited", {true});
+    ChildProcess& program = StartInTheTray();
+    ASSERT_TRUE(WaitUntil([&] { return Polled(); }, 30s)) << "no poll reached the sandbox";
+    EXPECT_FALSE(WaitForWindow(program.Pid(), kListWindowTitle, 3s)) << "the list window opened by itself";
+    EXPECT_EQ(Balloons("Neue Nachrichten: 4"), 0);
+
+    Bus().CallHost("SetInhibited", {false});
+    EXPECT_TRUE(WaitUntil([&] { return Balloons("Neue Nachrichten: 4") == 1; }, 20s))
+        << "no summary after the quiet: " << HostList("Notifications").join(" | ").toStdString();
+    EXPECT_FALSE(WaitForWindow(program.Pid(), kListWindowTitle, 1s));
+
+    ASSERT_TRUE(ChooseMenuItem("Benachrichtigungen pausieren"));
+    EXPECT_TRUE(
+        WaitUntil([&] { return HostList("MenuLabels").contains("Benachrichtigungen fortsetzen"); }, 10s));
+    const auto toolTip = [&] {
+        const QVariantList tip = Bus().CallHost("ToolTip");
+        return tip.isEmpty() ? QString() : tip.first().toString();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return toolTip().contains("Benachrichtigungen pausiert bis "); }, 10s))
+        << toolTip().toStdString();
+}
+
+// A wake from sleep, as logind says it on the system bus (here one of the test's own that the
+// program finds through DBUS_SYSTEM_BUS_ADDRESS), brings a poll within the minute, where the
+// next scheduled one would come an hour later.
+TEST_F(DBusTray, AWakeFromSleepBringsAPollWithinAMinute) {
+    std::string whyNot;
+    auto system = SessionBus::Start(run_ / "system-bus", whyNot);
+    if (!system)
+        GTEST_SKIP() << "no bus to stand for the system bus: " << whyNot;
+    QDBusConnection logind = system->Connection();
+    ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
+    storedValues_ = R"("Tray_Interval": {"type": "REG_DWORD", "data": 60})";
+    StartProgram({}, {{"DBUS_SYSTEM_BUS_ADDRESS", system->Environment().at("DBUS_SESSION_BUS_ADDRESS")}});
+    // With a stored interval the first poll comes 30 s after start-up, the next an hour later.
+    ASSERT_TRUE(WaitUntil([&] { return Polls() == 1; }, 60s)) << "the first poll did not come";
+
+    QDBusMessage wake = QDBusMessage::createSignal("/org/freedesktop/login1",
+                                                   "org.freedesktop.login1.Manager", "PrepareForSleep");
+    wake << false;
+    ASSERT_TRUE(logind.send(wake));
+    EXPECT_TRUE(WaitUntil([&] { return Polls() == 2; }, 60s)) << "no poll within a minute of the wake";
 }
 
 } // namespace

@@ -57,13 +57,14 @@ ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbo
     return options;
 }
 
-void StoreUsableKey(const std::filesystem::path& folder, bool openListAfterPoll) {
+void StoreUsableKey(const std::filesystem::path& folder, bool openListAfterPoll,
+                    const std::string& moreValues) {
     std::filesystem::create_directories(ConfigHome(folder) / "Brevant");
     std::ofstream(ConfigHome(folder) / "Brevant" / "Taskvale.json")
         << R"({"Software\\Brevant\\Taskvale": {"API-Key": {"type": "REG_SZ", "data": ")"
         << sandbox::SandboxService::kDemoApiKey
         << R"("}, "Tray_OpenEveryUpdate": {"type": "REG_DWORD", "data": )" << (openListAfterPoll ? 1 : 0)
-        << "}}}";
+        << "}" << (moreValues.empty() ? "" : ", ") << moreValues << "}}";
 }
 
 } // namespace desktop

@@ -11,6 +11,8 @@
 //                                   entries as "Befehle/Jetzt Prüfen"
 //   ChooseMenuItem(s label) -> b    clicks that entry, as a user in the panel's menu would
 //   ToolTip() -> s                  the title of the icon's tooltip
+//   SetInhibited(b)                 the notification server's "Do not disturb", as KDE Plasma's
+//                                   offers it: its Inhibited property, with PropertiesChanged
 //
 // With --without-host it is a watcher alone, which reports no registered host. Every call it
 // receives and makes is logged on standard output.
@@ -106,9 +108,23 @@ private:
 class Notifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+    Q_PROPERTY(bool Inhibited READ Inhibited)
 
 public:
+    explicit Notifications(QDBusConnection bus) : bus_(bus) {}
+
     QStringList received;
+
+    bool Inhibited() const { return inhibited_; }
+    void SetInhibited(bool inhibited) {
+        Log(QString("SetInhibited %1").arg(inhibited));
+        inhibited_ = inhibited;
+        QDBusMessage changed =
+            QDBusMessage::createSignal("/org/freedesktop/Notifications", kProperties, "PropertiesChanged");
+        changed << QString("org.freedesktop.Notifications") << QVariantMap{{"Inhibited", inhibited}}
+                << QStringList();
+        bus_.send(changed);
+    }
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
@@ -133,6 +149,10 @@ public slots:
 signals:
     void NotificationClosed(uint id, uint reason);
     void ActionInvoked(uint id, const QString& action);
+
+private:
+    QDBusConnection bus_;
+    bool inhibited_ = false;
 };
 
 class Control : public QObject {
@@ -140,12 +160,13 @@ class Control : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.taskvale.FakeTrayHost")
 
 public:
-    Control(QDBusConnection bus, const Watcher& watcher, const Notifications& notifications)
+    Control(QDBusConnection bus, const Watcher& watcher, Notifications& notifications)
         : bus_(bus), watcher_(watcher), notifications_(notifications) {}
 
 public slots:
     QStringList Items() { return watcher_.Items(); }
     QStringList Notifications() { return notifications_.received; }
+    void SetInhibited(bool inhibited) { notifications_.SetInhibited(inhibited); }
 
     void Click(int times, int gapMs) {
         // Paced by the message loop, so that the host keeps answering meanwhile.
@@ -257,7 +278,7 @@ private:
 
     QDBusConnection bus_;
     const Watcher& watcher_;
-    const class Notifications& notifications_;
+    class Notifications& notifications_;
 };
 
 } // namespace
@@ -270,7 +291,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Watcher watcher(!app.arguments().contains("--without-host"));
-    Notifications notifications;
+    Notifications notifications(bus);
     Control control(bus, watcher, notifications);
     const auto everything = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                             QDBusConnection::ExportAllProperties;

@@ -70,6 +70,7 @@ TEST_P(EveryWindow, SettingsPage) {
     EXPECT_EQ(Text(page, "Label1"), Say("API-Key : ", "API key: "));
     EXPECT_EQ(Text(page, "CheckBox1"),
               Say("Jede Nachricht einzeln Anzeigen", "Show every message on its own"));
+    EXPECT_EQ(Text(page, "ChkNurNeue"), Say("Nur neue Nachrichten melden", "Announce new messages only"));
     EXPECT_EQ(Text(page, "ChkNachrichten"), Say("Nachrichten-Fenster nach jedem Update öffnen",
                                                 "Open the message window after every update"));
     EXPECT_EQ(Text(page, "LaInterval"), Say("15 Minuten", "15 minutes"));

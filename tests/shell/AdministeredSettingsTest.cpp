@@ -59,13 +59,17 @@ TEST_F(AdministeredSettingsTest, PolicyValuesShowDisabledAndASaveKeepsTheUsersOw
         key->WriteInteger("Tray_Interval", 5);
         key->WriteInteger("CheckSingle", 0);
     }
-    WritePolicies(R"({"Tray_Interval": 30, "CheckSingle": 1, "Tray_ShowEvery": true, "Autostart": false})");
+    WritePolicies(R"({"Tray_Interval": 30, "CheckSingle": 1, "Tray_ShowEvery": true, "Autostart": false,
+                       "Tray_OnlyNew": true})");
     auto program = StartAdministered();
 
     EXPECT_EQ(Slider(*program)->value(), 30);
     EXPECT_TRUE(FixedByIt(Slider(*program)));
     EXPECT_TRUE(Box(*program, "CheckBox1")->isChecked());
     EXPECT_TRUE(FixedByIt(Box(*program, "CheckBox1")));
+    EXPECT_TRUE(Box(*program, "ChkNurNeue")->isChecked());
+    EXPECT_TRUE(FixedByIt(Box(*program, "ChkNurNeue")));
+    EXPECT_TRUE(program->Poll().Announcer().OnlyNew);
     EXPECT_EQ(Combo(*program, "CheckSingle")->currentIndex(), 1);
     EXPECT_TRUE(FixedByIt(Combo(*program, "CheckSingle")));
     EXPECT_FALSE(Box(*program, "CheckBox2")->isChecked());
@@ -83,6 +87,7 @@ TEST_F(AdministeredSettingsTest, PolicyValuesShowDisabledAndASaveKeepsTheUsersOw
     EXPECT_EQ(store->ReadInteger("Tray_Interval"), 5);
     EXPECT_EQ(store->ReadInteger("CheckSingle"), 0);
     EXPECT_FALSE(store->ValueExists("Tray_ShowEvery"));
+    EXPECT_FALSE(store->ValueExists("Tray_OnlyNew"));
     EXPECT_TRUE(store->ValueExists("CheckDouble"));
     EXPECT_FALSE(autostart->Exists());
     EXPECT_EQ(program->Poll().IntervalMinutes, 30);
@@ -90,7 +95,8 @@ TEST_F(AdministeredSettingsTest, PolicyValuesShowDisabledAndASaveKeepsTheUsersOw
 
 TEST_F(AdministeredSettingsTest, PresetsAreTheDefaultsUntilTheUserSavesTheirOwn) {
     WritePresets(
-        R"({"Tray_Interval": 20, "Tray_OpenEveryUpdate": true, "Autostart": false, "CheckDouble": 0})");
+        R"({"Tray_Interval": 20, "Tray_OpenEveryUpdate": true, "Autostart": false, "CheckDouble": 0,
+            "Tray_OnlyNew": true})");
     WriteFile(home / "Programme/settings.ini", std::string("[Anwender]\nAPI=") + kKey + "\n");
     {
         auto program = StartAdministered();
@@ -99,14 +105,19 @@ TEST_F(AdministeredSettingsTest, PresetsAreTheDefaultsUntilTheUserSavesTheirOwn)
         EXPECT_TRUE(Box(*program, "ChkNachrichten")->isChecked());
         EXPECT_FALSE(Box(*program, "CheckBox2")->isChecked());
         EXPECT_EQ(Combo(*program, "CheckDouble")->currentIndex(), 0);
+        EXPECT_TRUE(Box(*program, "ChkNurNeue")->isChecked());
+        EXPECT_TRUE(program->Poll().Announcer().OnlyNew);
         Slider(*program)->setValue(7);
         Box(*program, "ChkNachrichten")->setChecked(false);
+        Box(*program, "ChkNurNeue")->setChecked(false);
         Find<QPushButton>(program->FormTrayIcon(), "ButtonOK")->click();
         ASSERT_TRUE(desktop.errorReports.empty());
     }
     auto program = StartAdministered();
     EXPECT_EQ(Slider(*program)->value(), 7);
     EXPECT_FALSE(Box(*program, "ChkNachrichten")->isChecked());
+    EXPECT_FALSE(Box(*program, "ChkNurNeue")->isChecked());
+    EXPECT_FALSE(program->Poll().Announcer().OnlyNew);
     EXPECT_EQ(program->Poll().IntervalMinutes, 7);
 }
 
@@ -123,6 +134,7 @@ TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithAL
         {R"({"Tray_Interval": [15]})", "policy Tray_Interval ignored: a JSON array"},
         {R"({"Tray_Interval": 18446744073709551615})", "policy Tray_Interval ignored: a JSON number beyond"},
         {R"({"Tray_ShowEvery": 2})", "policy Tray_ShowEvery ignored: 2 is outside 0 to 1"},
+        {R"({"Tray_OnlyNew": "ja"})", "policy Tray_OnlyNew ignored: a JSON string, not a number"},
         {R"({"CheckDouble": 5})", "policy CheckDouble ignored: 5 is outside -1 to 1"},
         {R"({"Autostart": "ja"})", "policy Autostart ignored: a JSON string, not a number"},
         {R"({"ProxyAddress": "socks5://proxy.corp:1080"})",
@@ -143,7 +155,8 @@ TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithAL
         const std::string logged = LogText().substr(before.size());
         EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
         EXPECT_FALSE(read.fixed.settings.interval || read.fixed.settings.showEvery ||
-                     read.fixed.settings.checkDouble || read.fixed.autostart || read.fixed.proxyAddress);
+                     read.fixed.settings.onlyNew || read.fixed.settings.checkDouble || read.fixed.autostart ||
+                     read.fixed.proxyAddress);
         EXPECT_EQ(logged.find("Geheim-Pr0xy"), std::string::npos);
         EXPECT_EQ(logged.find("0123456789abcdefXYZ"), std::string::npos);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeSystemEvents.h"
 #include "ShellFixture.h"
 
 #include "forms/uNotyList.h"
@@ -53,6 +54,9 @@ protected:
         services.showBalloon = [this](const Balloon& balloon) {
             balloons.push_back({balloon, desktop.pauses.size()});
         };
+        services.quietTime = &quiet;
+        services.resumeWatch = &resume;
+        services.networkWatch = &network;
         auto program = Start(std::move(services));
         desktop.pauses.clear();
         return program;
@@ -100,4 +104,7 @@ protected:
 
     TlsTestServer server;
     std::vector<ShownBalloon> balloons;
+    FakeQuietTime quiet;
+    FakeResumeWatch resume;
+    FakeNetworkWatch network;
 };

@@ -34,18 +34,29 @@ TEST_F(Poll, AnnouncesAllInOneBalloonAndListsThemInTheServicesOrder) {
     EXPECT_EQ(program->Poll().Timer1->Interval(), 300000);
 }
 
+// The summary first, then each message 3 s after the one before, paced by the message timer
+// rather than by pauses of the GUI thread.
 TEST_F(Poll, EveryMessageGetsItsOwnBalloonAfterThreeSeconds) {
     server.Respond(Answer200(List({Note("1", "Erste", R"({"name":"<b>Anna</b>"})"), Note("2", "Zweite")})));
     auto program = StartRecording();
     program->Poll().ShowEveryMessage = true;
     program->Poll().Timer1Timer();
 
-    EXPECT_EQ(desktop.pauses, (std::vector<int>{3000, 3000}));
-    ASSERT_EQ(balloons.size(), 3u);
+    platform::Timer& spacing = *program->Poll().Announcer().MessageTimer;
+    EXPECT_TRUE(desktop.pauses.empty()) << "nothing waits on the GUI thread";
+    EXPECT_EQ(BalloonTexts(), std::vector<std::string>{"Neue Nachrichten: 2"});
+    EXPECT_EQ(Rows(*program).size(), 2u) << "the list is filled before the messages come";
+    EXPECT_EQ(spacing.Interval(), 3000);
+    for (int message = 0; message < 2; ++message) {
+        EXPECT_TRUE(spacing.Counting());
+        TickIfCounting(spacing);
+    }
+    EXPECT_FALSE(spacing.Counting());
     EXPECT_EQ(BalloonTexts(), (std::vector<std::string>{"Neue Nachrichten: 2", "Anna Erste", "Zweite"}));
-    EXPECT_EQ(balloons[1].pausesBefore, 1u);
-    EXPECT_EQ(balloons[2].pausesBefore, 2u);
-    EXPECT_EQ(Rows(*program).size(), 2u);
+    EXPECT_EQ(balloons[1].balloon.subject, BalloonSubject::Message);
+    EXPECT_EQ(balloons[1].balloon.notificationId, "1");
+    EXPECT_EQ(balloons[1].balloon.link, "https://harbolt.example/t/1");
+    EXPECT_EQ(balloons[0].balloon.subject, BalloonSubject::Summary);
 }
 
 TEST_F(Poll, SenderNameOnlyFromAUserObjectWithAName) {
@@ -179,6 +190,7 @@ TEST_F(Poll, BalloonTextIsCutToTheNotificationAreasLimitAndTheRowKeepsItAll) {
     program->Poll().ShowEveryMessage = true;
     program->Poll().BalloonTitle = std::string(70, 't');
     program->Poll().Timer1Timer();
+    TickIfCounting(*program->Poll().Announcer().MessageTimer);
 
     ASSERT_EQ(balloons.size(), 2u);
     EXPECT_EQ(balloons[1].balloon.text, std::string(254, 'a')) << "the surrogate pair is not split";

@@ -10,8 +10,9 @@
 
 namespace {
 
-const std::vector<std::string> kTabOrder = {"EAPI_Key",  "ButtonOK",       "TInterval",   "CheckBox1",
-                                            "CheckBox2", "ChkNachrichten", "CheckSingle", "CheckDouble"};
+const std::vector<std::string> kTabOrder = {"EAPI_Key",       "ButtonOK",    "TInterval",
+                                            "CheckBox1",      "ChkNurNeue",  "CheckBox2",
+                                            "ChkNachrichten", "CheckSingle", "CheckDouble"};
 
 TEST(SettingsPageKeys, TabAndShiftTabWalkTheControlsInTheLayoutsOrder) {
     TFormTrayIcon page;
@@ -40,6 +41,7 @@ TEST(SettingsPageKeys, EveryControlIsNamedAfterItsCaptionOrItsLabel) {
         {"ButtonOK", "OK", nullptr},
         {"TInterval", "Interval : ", "Interval : "},
         {"CheckBox1", "Jede Nachricht einzeln Anzeigen", nullptr},
+        {"ChkNurNeue", "Nur neue Nachrichten melden", nullptr},
         {"CheckBox2", "Autostart", nullptr},
         {"ChkNachrichten", "Nachrichten-Fenster nach jedem Update öffnen", nullptr},
         {"CheckSingle", "Öffne Nachrichten Fenster", "Bei Klick auf das Icon: "},

@@ -1,8 +1,5 @@
 #include "SignInConversation.h"
 
-// security.h needs the types of windows.h.
-#include <windows.h>
-
 #define SECURITY_WIN32
 #include <windows.h>
 #include <security.h>

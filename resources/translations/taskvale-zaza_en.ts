@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>BalloonDelivery</name>
+    <message>
+        <source>Öffnen</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Als gelesen markieren</source>
+        <translation>Mark as read</translation>
+    </message>
+</context>
+<context>
     <name>CompanyRows</name>
     <message>
         <source>ID</source>
@@ -254,6 +265,22 @@
         <source>Schließen</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Als gelesen markiert</source>
+        <translation>Marked as read</translation>
+    </message>
+    <message>
+        <source>%v von %m</source>
+        <translation>%v of %m</translation>
+    </message>
+    <message>
+        <source>Alle als gelesen markieren</source>
+        <translation>Mark all as read</translation>
+    </message>
+    <message>
+        <source>Das Markieren als gelesen wurde nach %1 Minuten beendet: %2 von %3 Nachrichten sind als gelesen markiert.</source>
+        <translation>Marking as read was ended after %1 minutes: %2 of %3 messages are marked as read.</translation>
+    </message>
 </context>
 <context>
     <name>TFormLoad</name>
@@ -417,6 +444,13 @@
     <message>
         <source>Tray-Icon schließen</source>
         <translation>Close the tray icon</translation>
+    </message>
+</context>
+<context>
+    <name>TrayStatus</name>
+    <message>
+        <source>%1 ungelesen</source>
+        <translation>%1 unread</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "platform/CommandLine.h"
 #include "platform/CredentialVault.h"
 #include "platform/DataProtection.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DiagnosticsFolder.h"
 #include "platform/ManagedSettingsSource.h"
 #include "platform/ProcessLauncher.h"
@@ -47,6 +48,7 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     if (LoadTranslation(translation_, QLocale::system().uiLanguages()))
         installTranslator(&translation_);
+    notifications_ = platform::CreateDesktopNotifications();
 }
 
 TaskvaleApplication::~TaskvaleApplication() = default;
@@ -63,6 +65,7 @@ ShellServices TaskvaleApplication::Services() {
     services.launcher = launcher_.get();
     services.managedSettings = managedSettings_.get();
     services.log = log_.get();
+    services.notifications = notifications_.get();
     services.executablePath = executablePath_;
     services.commandLine = commandLine_;
     // The path names the API key: it goes no further than this process, not to the

@@ -16,6 +16,7 @@ class ManagedSettingsSource;
 class Autostart;
 class CredentialVault;
 class DataProtection;
+class DesktopNotifications;
 class ProcessLauncher;
 class ProgramInstance;
 } // namespace platform
@@ -50,5 +51,6 @@ private:
     platform::CommandLine commandLine_;
     std::unique_ptr<platform::ManagedSettingsSource> managedSettings_;
     std::unique_ptr<DiagnosticsLogFile> log_;
+    std::unique_ptr<platform::DesktopNotifications> notifications_;
     std::string executablePath_;
 };

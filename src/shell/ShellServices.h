@@ -19,6 +19,7 @@ class Autostart;
 class CredentialVault;
 class DataProtection;
 class Desktop;
+class DesktopNotifications;
 class ProcessLauncher;
 } // namespace platform
 
@@ -44,4 +45,6 @@ struct ShellServices {
     DiagnosticsLogFile* log = nullptr;
     // Where balloons go; when empty, the tray icon shows them.
     std::function<void(const Balloon&)> showBalloon;
+    // The desktop's notification server, where the program speaks to one itself; none when null.
+    platform::DesktopNotifications* notifications = nullptr;
 };

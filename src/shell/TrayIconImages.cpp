@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -13,6 +14,8 @@ constexpr std::array<int, 9> kSizes = {16, 20, 24, 30, 32, 36, 40, 48, 64};
 constexpr std::size_t kKeptStates = 16;
 constexpr std::size_t kLargestCount = 99;
 const QString kWarningState = "!";
+// Figures narrower than this are hard to tell apart; the font becomes smaller instead.
+constexpr double kNarrowest = 0.6;
 
 // Red with white figures, and a white ring that sets the badge off a dark taskbar; on a light one
 // the red does.
@@ -31,23 +34,29 @@ QFont BadgeFont(double pixelSize) {
     return font;
 }
 
-// A pill of `height` at the image's bottom right edge, as wide as the text needs, with the text
-// centred on its ink rather than its line box, since figures sit high in the line.
+// A pill of `height` in the image's top right corner, over the icon's own dot, as wide as the
+// text needs. The figures take about two thirds of the pill's height and are centred on their
+// ink rather than their line box, since figures sit high in the line. Where they would be wider
+// than the icon ("99+" at 16 pixels) they are narrowed, which keeps them as tall and readable.
 void DrawBadge(QPainter& painter, int size, double height, const QString& text, const QColor& fill,
                const QColor& ring, const QColor& ink) {
-    const double ringWidth = std::max(1.0, size / 16.0);
-    double pixelSize = height - 2 * ringWidth;
+    const double ringWidth = std::max(1.0, std::floor(size / 16.0));
+    const double innerHeight = height - 2 * ringWidth;
+    const double padding = std::max(1.0, innerHeight / 5);
+    double pixelSize = innerHeight * 0.95;
     QFont font = BadgeFont(pixelSize);
     QRectF bounds = QFontMetricsF(font).tightBoundingRect(text);
-    // The widest badge ("99+") takes the whole width at the smallest sizes, never more.
-    while (bounds.width() + 2 * ringWidth + 2 > size && pixelSize > 6) {
+    const double room = size - 2 * ringWidth - 2 * padding;
+    double narrowing = std::min(1.0, room / bounds.width());
+    while (narrowing < kNarrowest && pixelSize > 6) {
         pixelSize -= 0.5;
         font = BadgeFont(pixelSize);
         bounds = QFontMetricsF(font).tightBoundingRect(text);
+        narrowing = std::min(1.0, room / bounds.width());
     }
     const double width =
-        std::min<double>(size, std::max(height, bounds.width() + 2 * ringWidth + height / 2.5));
-    const QRectF outer(size - width, size - height, width, height);
+        std::min<double>(size, std::max(height, bounds.width() * narrowing + 2 * ringWidth + 2 * padding));
+    const QRectF outer(size - width, 0, width, height);
     QPainterPath pill;
     pill.addRoundedRect(outer, height / 2, height / 2);
     painter.fillPath(pill, ring);
@@ -58,9 +67,12 @@ void DrawBadge(QPainter& painter, int size, double height, const QString& text, 
     painter.setFont(font);
     painter.setPen(ink);
     const QPointF centre = innerRect.center();
-    painter.drawText(QPointF(centre.x() - (bounds.left() + bounds.right()) / 2,
-                             centre.y() - (bounds.top() + bounds.bottom()) / 2),
+    painter.save();
+    painter.translate(centre);
+    painter.scale(narrowing, 1);
+    painter.drawText(QPointF(-(bounds.left() + bounds.right()) / 2, -(bounds.top() + bounds.bottom()) / 2),
                      text);
+    painter.restore();
 }
 
 void MakeGrey(QImage& image) {
@@ -97,10 +109,11 @@ QImage TrayIconImages::Draw(const QImage& base, const QString& badge, bool faile
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (failed)
-        DrawBadge(painter, size, std::max(9.0, size * 0.6), kWarningState, kWarningFill, kWarningInk,
-                  kWarningInk);
+        DrawBadge(painter, size, std::max(10.0, std::round(size * 0.6)), kWarningState, kWarningFill,
+                  kWarningInk, kWarningInk);
     else if (!badge.isEmpty())
-        DrawBadge(painter, size, std::max(10.0, size * 0.62), badge, kBadgeFill, kBadgeRing, kBadgeText);
+        DrawBadge(painter, size, std::max(11.0, std::round(size * 0.62)), badge, kBadgeFill, kBadgeRing,
+                  kBadgeText);
     painter.end();
     return image;
 }

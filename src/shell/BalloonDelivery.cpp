@@ -9,6 +9,9 @@ namespace {
 constexpr std::size_t kRememberedBalloons = 16;
 constexpr const char* kOpenAction = "open";
 constexpr const char* kMarkReadAction = "mark-read";
+// The program's name, in every language, and its desktop entry's.
+constexpr const char* kProgramName = "Taskvale-Zaza";
+constexpr const char* kDesktopEntry = "taskvale-zaza";
 
 platform::DesktopNotice::Icon NoticeIcon(QSystemTrayIcon::MessageIcon icon) {
     switch (icon) {
@@ -64,8 +67,8 @@ void BalloonDelivery::ShowOnIcon(const Balloon& balloon) {
 
 platform::DesktopNotice BalloonDelivery::NoticeOf(const Balloon& balloon, std::uint64_t tag) const {
     platform::DesktopNotice notice;
-    notice.appName = QCoreApplication::applicationName().toStdString();
-    notice.desktopEntry = "taskvale-zaza";
+    notice.appName = kProgramName;
+    notice.desktopEntry = kDesktopEntry;
     notice.title = balloon.title;
     notice.body = balloon.text;
     notice.icon = NoticeIcon(balloon.icon);

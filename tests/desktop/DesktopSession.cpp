@@ -57,13 +57,13 @@ ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbo
     return options;
 }
 
-void StoreUsableKey(const std::filesystem::path& folder, bool openListAfterPoll) {
+void StoreUsableKey(const std::filesystem::path& folder, bool openListAfterPoll, bool showEveryMessage) {
     std::filesystem::create_directories(ConfigHome(folder) / "Brevant");
     std::ofstream(ConfigHome(folder) / "Brevant" / "Taskvale.json")
         << R"({"Software\\Brevant\\Taskvale": {"API-Key": {"type": "REG_SZ", "data": ")"
         << sandbox::SandboxService::kDemoApiKey
         << R"("}, "Tray_OpenEveryUpdate": {"type": "REG_DWORD", "data": )" << (openListAfterPoll ? 1 : 0)
-        << "}}}";
+        << R"(}, "Tray_ShowEvery": {"type": "REG_DWORD", "data": )" << (showEveryMessage ? 1 : 0) << "}}}";
 }
 
 } // namespace desktop

@@ -34,7 +34,8 @@ ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbo
 // Writes the stored settings of a user who has used the program before: the sandbox's key
 // as plain text, so that the program starts in the tray. No interval is stored, so the
 // first poll comes 10 s after start-up.
-void StoreUsableKey(const std::filesystem::path& folder, bool openListAfterPoll = false);
+void StoreUsableKey(const std::filesystem::path& folder, bool openListAfterPoll = false,
+                    bool showEveryMessage = false);
 
 std::filesystem::path ConfigHome(const std::filesystem::path& folder);
 

@@ -7,13 +7,19 @@
 //   Items() -> as                   the registered icons, "service/path"
 //   Click(i times, i gapMs)         Activate on the first icon, `times` times, gapMs apart
 //   Notifications() -> as           the balloons received, "summary\nbody"
+//   NotifyCalls() -> as             each Notify, "id\treplaces_id\tsummary\tbody\tactions", the
+//                                   actions' keys and labels joined by "|"
+//   Invoke(u id, s key)             the user chooses the action `key` of notification `id`
+//                                   (ActionInvoked), which then closes (NotificationClosed)
 //   MenuLabels() -> as              the icon's menu through com.canonical.dbusmenu, submenu
 //                                   entries as "Befehle/Jetzt Prüfen"
 //   ChooseMenuItem(s label) -> b    clicks that entry, as a user in the panel's menu would
 //   ToolTip() -> s                  the title of the icon's tooltip
 //
-// With --without-host it is a watcher alone, which reports no registered host. Every call it
-// receives and makes is logged on standard output.
+// With --without-host it is a watcher alone, which reports no registered host; with
+// --notification-actions its notification server has the "actions" capability. A Notify that
+// names an id still shown replaces that notification and keeps its id. Every call it receives
+// and makes is logged on standard output.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -108,31 +114,56 @@ class Notifications : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
+    explicit Notifications(bool withActions) : withActions_(withActions) {}
+
     QStringList received;
+    QStringList calls;
+
+    void Invoke(uint id, const QString& key) {
+        if (!shown_.contains(id))
+            return;
+        Log(QString("ActionInvoked %1 %2").arg(id).arg(key));
+        emit ActionInvoked(id, key);
+        shown_.removeAll(id);
+        emit NotificationClosed(id, 2);
+    }
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeoutMs) {
-        Q_UNUSED(replacesId);
         Q_UNUSED(icon);
-        Q_UNUSED(actions);
         Q_UNUSED(hints);
-        Log(QString("Notify %1 [%2] %3 (%4 ms)").arg(appName, summary, body).arg(timeoutMs));
+        const uint id = replacesId != 0 && shown_.contains(replacesId) ? replacesId : ++lastId_;
+        if (!shown_.contains(id))
+            shown_.append(id);
+        Log(QString("Notify %1 [%2] %3 (%4 ms) -> %5").arg(appName, summary, body).arg(timeoutMs).arg(id));
         received.append(summary + "\n" + body);
-        return static_cast<uint>(received.size());
+        calls.append(
+            QString("%1\t%2\t%3\t%4\t%5").arg(id).arg(replacesId).arg(summary, body, actions.join('|')));
+        return id;
     }
-    QStringList GetCapabilities() { return {"body"}; }
+    QStringList GetCapabilities() {
+        return withActions_ ? QStringList{"body", "actions"} : QStringList{"body"};
+    }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
         vendor = "Taskvale-Zaza tests";
         version = "1";
         specVersion = "1.2";
         return "fake-tray-host";
     }
-    void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
+    void CloseNotification(uint id) {
+        shown_.removeAll(id);
+        emit NotificationClosed(id, 3);
+    }
 
 signals:
     void NotificationClosed(uint id, uint reason);
     void ActionInvoked(uint id, const QString& action);
+
+private:
+    bool withActions_;
+    uint lastId_ = 0;
+    QList<uint> shown_;
 };
 
 class Control : public QObject {
@@ -140,12 +171,14 @@ class Control : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.taskvale.FakeTrayHost")
 
 public:
-    Control(QDBusConnection bus, const Watcher& watcher, const Notifications& notifications)
+    Control(QDBusConnection bus, const Watcher& watcher, Notifications& notifications)
         : bus_(bus), watcher_(watcher), notifications_(notifications) {}
 
 public slots:
     QStringList Items() { return watcher_.Items(); }
     QStringList Notifications() { return notifications_.received; }
+    QStringList NotifyCalls() { return notifications_.calls; }
+    void Invoke(uint id, const QString& key) { notifications_.Invoke(id, key); }
 
     void Click(int times, int gapMs) {
         // Paced by the message loop, so that the host keeps answering meanwhile.
@@ -257,7 +290,7 @@ private:
 
     QDBusConnection bus_;
     const Watcher& watcher_;
-    const class Notifications& notifications_;
+    class Notifications& notifications_;
 };
 
 } // namespace
@@ -270,7 +303,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Watcher watcher(!app.arguments().contains("--without-host"));
-    Notifications notifications;
+    Notifications notifications(app.arguments().contains("--notification-actions"));
     Control control(bus, watcher, notifications);
     const auto everything = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                             QDBusConnection::ExportAllProperties;

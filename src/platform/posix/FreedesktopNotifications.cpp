@@ -73,7 +73,9 @@ void FreedesktopNotifications::OwnerChanged(const QString& newOwner) {
 
 void FreedesktopNotifications::Show(const DesktopNotice& notice) {
     if (sending_) {
-        waiting_ = notice;
+        waiting_.push_back(notice);
+        if (waiting_.size() > kRememberedNotices)
+            waiting_.pop_front();
         return;
     }
     Send(notice);
@@ -120,10 +122,10 @@ void FreedesktopNotifications::Sent(const DesktopNotice& notice, std::optional<u
         if (OnNotShown)
             OnNotShown(notice);
     }
-    if (!waiting_)
+    if (waiting_.empty())
         return;
-    const DesktopNotice next = std::move(*waiting_);
-    waiting_.reset();
+    const DesktopNotice next = std::move(waiting_.front());
+    waiting_.pop_front();
     if (ready_)
         Send(next);
     else if (OnNotShown)

@@ -12,9 +12,9 @@ class QDBusServiceWatcher;
 namespace platform {
 
 // The notification server of the freedesktop.org specification, on the given bus. Every call
-// is asynchronous and bounded; one Notify is under way at a time, and a notice that comes
-// meanwhile waits for its answer, whose id it replaces (a newer one takes its place, since it
-// would replace it at once).
+// is asynchronous and bounded; one Notify is under way at a time, and the notices that come
+// meanwhile wait for its answer, since the next replaces the id it gives (the oldest that wait
+// go first when too many do: each would be replaced at once).
 class FreedesktopNotifications : public QObject, public DesktopNotifications {
     Q_OBJECT
 
@@ -43,7 +43,7 @@ private:
     // Answers to an older question about the capabilities are stale once another one is asked.
     unsigned capabilitiesAsked_ = 0;
     bool sending_ = false;
-    std::optional<DesktopNotice> waiting_;
+    std::deque<DesktopNotice> waiting_;
     // The server's id of the notice shown last, which the next one replaces; 0 for none.
     uint shownId_ = 0;
     // The latest notices' ids and tags: a server that does not replace keeps older ones up.

@@ -21,8 +21,10 @@
 //                               named EXE that the user clicked its balloon, as the notification
 //                               area does (NIN_BALLOONUSERCLICK to the icon's window); exit status
 //                               1 when there is no such icon
-#include <wincred.h>
+// windows.h first: the other Windows headers use its types.
 #include <windows.h>
+
+#include <wincred.h>
 
 #include <tlhelp32.h>
 #include <wincrypt.h>

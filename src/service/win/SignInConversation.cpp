@@ -1,9 +1,11 @@
 #include "SignInConversation.h"
 
 #define SECURITY_WIN32
+// windows.h first: the security headers use its types.
+#include <windows.h>
+
 #include <security.h>
 #include <sspi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 # addresses it is given.
 #
 # balloon_scenarios runs them with the functions and variables of wine-e2e.sh: check, wait_for,
-# has_window, has_tray_icon, count_logged, end_program, $probe, $program, $settings, $runs,
+# has_window, no_window, has_tray_icon, count_logged, end_program, $probe, $program, $settings, $runs,
 # $scratch, $port. A usable key must be stored.
 
 balloon_polled() { (($(count_logged 'GET /api/v1/user/notification.* 200') > $1)); }
@@ -23,6 +23,7 @@ balloon_scenarios() {
     check "balloons: the tray icon shows" wait_for 60 has_tray_icon
     check "balloons: the first poll reaches the service" wait_for 60 balloon_polled "$polls"
     sleep 2
+    check "balloons: the poll alone shows no list" no_window "Harbolt Nachrichten"
     wine64 "$probe" balloonclick taskvale-zaza.exe </dev/null >>"$runs/balloon-summary.log" 2>&1
     check "a click on the summary balloon shows the list" wait_for 20 has_window "Harbolt Nachrichten"
     end_program taskvale-zaza.exe
@@ -33,6 +34,7 @@ balloon_scenarios() {
     wine64 "$program" </dev/null >"$runs/balloon-message.log" 2>&1 &
     check "balloons: the first poll with a balloon per notification" wait_for 90 balloon_polled "$polls"
     sleep 15
+    check "balloons: nothing is opened before the click" test ! -s "$scratch/opened-in-browser.txt"
     wine64 "$probe" balloonclick taskvale-zaza.exe </dev/null >>"$runs/balloon-message.log" 2>&1
     check "a click on a notification's balloon opens its link" \
         wait_for 20 opened_in_browser "https://localhost:$port/projects/318/files"

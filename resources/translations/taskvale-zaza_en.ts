@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>BalloonDelivery</name>
+    <message>
+        <source>Öffnen</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Als gelesen markieren</source>
+        <translation>Mark as read</translation>
+    </message>
+</context>
+<context>
     <name>CompanyRows</name>
     <message>
         <source>ID</source>
@@ -245,6 +256,22 @@
         <source>Schließen</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Als gelesen markiert</source>
+        <translation>Marked as read</translation>
+    </message>
+    <message>
+        <source>%v von %m</source>
+        <translation>%v of %m</translation>
+    </message>
+    <message>
+        <source>Alle als gelesen markieren</source>
+        <translation>Mark all as read</translation>
+    </message>
+    <message>
+        <source>Das Markieren als gelesen wurde nach %1 Minuten beendet: %2 von %3 Nachrichten sind als gelesen markiert.</source>
+        <translation>Marking as read was ended after %1 minutes: %2 of %3 messages are marked as read.</translation>
+    </message>
 </context>
 <context>
     <name>TFormLoad</name>
@@ -440,6 +467,13 @@
     <message>
         <source>Bitte den API Key für den Zugriff konfigurieren</source>
         <translation>Please configure the API key for the access</translation>
+    </message>
+</context>
+<context>
+    <name>TrayStatus</name>
+    <message>
+        <source>%1 ungelesen</source>
+        <translation>%1 unread</translation>
     </message>
 </context>
 </TS>

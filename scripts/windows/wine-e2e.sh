@@ -197,6 +197,10 @@ echo "wine-e2e: private dirty memory of taskvale-zaza.exe under Wine after the f
     "${idle_kib:-?} KiB, with the list shown ${shown_kib:-?} KiB, hidden again $(private_kib) KiB"
 end_program taskvale-zaza.exe
 
+# --- A click on a balloon leads to what it announced (scripts/lib/wine-balloon.bash) --------
+source "$root/scripts/lib/wine-balloon.bash"
+balloon_scenarios
+
 # --- An English Windows: the program and the installer speak English ----------------------
 localedef -i en_US -f UTF-8 "$LOCPATH/en_US.UTF-8" >/dev/null 2>&1 || true
 LC_ALL=en_US.UTF-8 wine64 "$program" </dev/null >"$runs/english.log" 2>&1 &

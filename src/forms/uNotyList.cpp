@@ -8,14 +8,20 @@
 #include "service/Projectapi.h"
 #include "ui_uNotyList.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QScreen>
+#include <set>
 
 namespace {
 
 constexpr int kColumnWidths[] = {175, 648, 6, 5};
 constexpr int kNachrichtMinimumWidth = 30;
+// Up to this many requests end before a bar could tell anything.
+constexpr std::size_t kFewRequests = 3;
 
 } // namespace
 
@@ -25,7 +31,8 @@ TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, Projectapi::A
                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                     Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TFNotyList>()), rows_(new NotifyGridRows(this)), desktop_(desktop),
-      session_(session), refresh_(std::move(refresh)), signInPrompt_(signInPrompt) {
+      session_(session), refresh_(std::move(refresh)), signInPrompt_(signInPrompt),
+      readRun_(desktop, session, signInPrompt) {
     ui->setupUi(this);
     ui->NotifyGrid->setModel(rows_);
     resize(843, 351);
@@ -34,6 +41,9 @@ TFNotyList::TFNotyList(QWidget* owner, platform::Desktop& desktop, Projectapi::A
 
     connect(ui->BClose, &QPushButton::clicked, this, [this] { BCloseClick(); });
     connect(ui->BtnRead, &QPushButton::clicked, this, [this] { BtnReadClick(); });
+    connect(ui->BtnReadAll, &QPushButton::clicked, this, [this] { BtnReadAllClick(); });
+    readRun_.OnProgress = [this](std::size_t marked, std::size_t total) { ReadProgressed(marked, total); };
+    readRun_.OnFinished = [this](const MarkReadRun::Outcome& outcome) { ReadFinished(outcome); };
     connect(ui->BtnOpen, &QPushButton::clicked, this, [this] { NotifyGridDblClick(); });
     connect(ui->BtnRefresh, &QPushButton::clicked, this, [this] { BtnRefreshClick(); });
 }
@@ -129,16 +139,81 @@ void TFNotyList::NotifyGridDblClick() {
         platform::OpenWebAddress(desktop_, std::string(rows_->Link(*row)));
 }
 
+Projectapi::PackedTexts TFNotyList::SelectedIds() const {
+    std::set<int> rows;
+    for (const QItemSelectionRange& range : ui->NotifyGrid->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.insert(row);
+    if (rows.empty())
+        if (const auto row = CurrentRow())
+            rows.insert(*row);
+    Projectapi::PackedTexts ids;
+    for (const int row : rows)
+        ids.Add(rows_->Id(row));
+    return ids;
+}
+
+// One notification keeps to what the list's button always did: its row stays until the next poll.
 void TFNotyList::BtnReadClick() {
-    if (!session_.KeyUsableFor(Projectapi::ApiSession::KeyUse::MarkRead))
+    const Projectapi::PackedTexts ids = SelectedIds();
+    MarkRead(ids, ids.size() > 1);
+}
+
+void TFNotyList::BtnReadAllClick() {
+    Projectapi::PackedTexts ids;
+    for (int row = 0; row < rows_->rowCount(); ++row)
+        ids.Add(rows_->Id(row));
+    MarkRead(std::move(ids), true);
+}
+
+void TFNotyList::MarkReadFromNotification(const std::string& id) {
+    if (readRun_.Running()) {
+        readRun_.Add(id);
+        pollAfterReading_ = true;
         return;
-    const auto row = CurrentRow();
-    if (!row)
+    }
+    Projectapi::PackedTexts ids;
+    ids.Add(id);
+    MarkRead(std::move(ids), true);
+}
+
+// While a run is under way, the buttons that start one do nothing; its bar shows it.
+void TFNotyList::MarkRead(Projectapi::PackedTexts ids, bool pollAtEnd) {
+    if (readRun_.Running() || ids.empty() || !session_.KeyUsableFor(Projectapi::ApiSession::KeyUse::MarkRead))
         return;
-    const std::string id(rows_->Id(*row));
-    ShowFailure(desktop_, RequestSigningIn(session_, signInPrompt_, [&] {
-                              return Projectapi::ApiMarkRead(session_, id);
-                          }).failure);
+    pollAfterReading_ = pollAtEnd;
+    ui->ReadProgress->setRange(0, static_cast<int>(ids.size()));
+    ui->ReadProgress->setValue(0);
+    readRun_.Start(std::move(ids));
+}
+
+void TFNotyList::ReadProgressed(std::size_t marked, std::size_t total) {
+    ui->ReadProgress->setMaximum(static_cast<int>(total));
+    ui->ReadProgress->setValue(static_cast<int>(marked));
+    if (marked < total && total > kFewRequests)
+        ui->ReadProgress->setVisible(true);
+}
+
+void TFNotyList::ReadFinished(const MarkReadRun::Outcome& outcome) {
+    ui->ReadProgress->setVisible(false);
+    if (!outcome.goOn)
+        return;
+    if (outcome.end == MarkReadRun::End::Failed)
+        for (int row = 0; row < rows_->rowCount(); ++row)
+            if (rows_->Id(row) == outcome.stoppedAt) {
+                ui->NotifyGrid->setCurrentIndex(rows_->index(row, NotifyGridRows::kDatum));
+                break;
+            }
+    if (outcome.end == MarkReadRun::End::TimeUp)
+        desktop_.ShowMessage(
+            tr("Das Markieren als gelesen wurde nach %1 Minuten beendet: %2 von %3 "
+               "Nachrichten sind als gelesen markiert.")
+                .arg(std::chrono::duration_cast<std::chrono::minutes>(readRun_.bound).count())
+                .arg(outcome.marked)
+                .arg(outcome.total)
+                .toStdString());
+    if (pollAfterReading_ && refresh_)
+        refresh_();
 }
 
 void TFNotyList::BtnRefreshClick() {
@@ -147,5 +222,11 @@ void TFNotyList::BtnRefreshClick() {
 }
 
 void TFNotyList::BCloseClick() {
+    readRun_.Stop();
     hide();
+}
+
+void TFNotyList::closeEvent(QCloseEvent* event) {
+    readRun_.Stop();
+    ReleasedWhenHidden::closeEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "forms/ReleasedWhenHidden.h"
 
+#include "forms/MarkReadRun.h"
 #include "forms/NotifyGridRows.h"
 
 #include <QWidget>
@@ -23,8 +24,8 @@ class NotificationList;
 } // namespace Projectapi
 
 // The notification list: the notifications of the last poll that brought any, one row
-// each, with buttons to open a notification's link, mark it read on the service, or poll
-// again. Closing it only hides it; the rows stay.
+// each, with buttons to open a notification's link, mark the selected ones or all of them read
+// on the service, or poll again. Closing it only hides it; the rows stay.
 class TFNotyList : public ReleasedWhenHidden<QWidget> {
     Q_OBJECT
 
@@ -46,21 +47,33 @@ public:
     // none, so it leaves the Qt parent; the main window still frees it.
     void SetShowInTaskBarAlways();
 
+    // "Als gelesen markieren" on a notification's balloon: marked as by the list's button, and
+    // the list polls again.
+    void MarkReadFromNotification(const std::string& id);
+    MarkReadRun& ReadRun() { return readRun_; }
+
     // Event handlers.
     void BCloseClick();
     void BtnReadClick();
+    void BtnReadAllClick();
     void BtnRefreshClick();
     void NotifyGridDblClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void SetUpGrid();
     // The current row, or nothing while the grid has no data row.
     std::optional<int> CurrentRow() const;
     void MakeFirstRowCurrent();
+    // The ids of the selected rows, or of the current row when none is selected.
+    Projectapi::PackedTexts SelectedIds() const;
+    void MarkRead(Projectapi::PackedTexts ids, bool pollAtEnd);
+    void ReadProgressed(std::size_t marked, std::size_t total);
+    void ReadFinished(const MarkReadRun::Outcome& outcome);
 
     std::unique_ptr<Ui::TFNotyList> ui;
     NotifyGridRows* rows_;
@@ -71,4 +84,6 @@ private:
     std::string AppVersion;
     bool showInTaskBarAlways_ = false;
     bool placed_ = false;
+    MarkReadRun readRun_;
+    bool pollAfterReading_ = false;
 };

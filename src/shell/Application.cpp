@@ -4,6 +4,7 @@
 #include "platform/CommandLine.h"
 #include "platform/CredentialVault.h"
 #include "platform/DataProtection.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DiagnosticsFolder.h"
 #include "platform/ManagedSettingsSource.h"
 #include "platform/NetworkWatch.h"
@@ -50,6 +51,7 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     if (LoadTranslation(translation_, QLocale::system().uiLanguages()))
         installTranslator(&translation_);
+    notifications_ = platform::CreateDesktopNotifications();
 }
 
 TaskvaleApplication::~TaskvaleApplication() = default;
@@ -74,6 +76,7 @@ ShellServices TaskvaleApplication::Services() {
     services.quietTime = quietTime_.get();
     services.resumeWatch = resumeWatch_.get();
     services.networkWatch = networkWatch_.get();
+    services.notifications = notifications_.get();
     services.executablePath = executablePath_;
     services.commandLine = commandLine_;
     // The path names the API key: it goes no further than this process, not to the

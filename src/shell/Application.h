@@ -19,6 +19,7 @@ class QuietTime;
 class ResumeWatch;
 class CredentialVault;
 class DataProtection;
+class DesktopNotifications;
 class ProcessLauncher;
 class ProgramInstance;
 } // namespace platform
@@ -56,5 +57,6 @@ private:
     std::unique_ptr<platform::QuietTime> quietTime_;
     std::unique_ptr<platform::ResumeWatch> resumeWatch_;
     std::unique_ptr<platform::NetworkWatch> networkWatch_;
+    std::unique_ptr<platform::DesktopNotifications> notifications_;
     std::string executablePath_;
 };

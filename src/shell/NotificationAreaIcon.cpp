@@ -11,11 +11,10 @@
 
 namespace {
 constexpr int kClickTimerMs = 500;
-// The program's name, in every language.
-constexpr const char* kToolTip = "Taskvale-Zaza";
 } // namespace
 
-NotificationAreaIcon::NotificationAreaIcon(QObject* parent) : QObject(parent) {
+NotificationAreaIcon::NotificationAreaIcon(platform::DesktopNotifications* notifications, QObject* parent)
+    : QObject(parent) {
     Clock = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
@@ -27,11 +26,18 @@ NotificationAreaIcon::NotificationAreaIcon(QObject* parent) : QObject(parent) {
     TimerDoppelClick->OnTimer = [this] { TimerDoppelClickTimer(); };
     BuildMenu();
 
-    TrayIconHarbolt = new QSystemTrayIcon(QIcon(":/icons/taskvale-zaza.png"), this);
-    TrayIconHarbolt->setToolTip(kToolTip);
+    const QIcon& icon = images_.For(status_);
+    iconKey_ = icon.cacheKey();
+    TrayIconHarbolt = new QSystemTrayIcon(icon, this);
+    TrayIconHarbolt->setToolTip(ToolTipFor(status_));
     TrayIconHarbolt->setContextMenu(IconPopupMenu);
+    delivery_ = std::make_unique<BalloonDelivery>(*TrayIconHarbolt, notifications);
+    delivery_->OnChosen = [this](const Balloon& balloon, BalloonChoice choice) {
+        BalloonChosen(balloon, choice);
+    };
     connect(TrayIconHarbolt, &QSystemTrayIcon::activated, this, &NotificationAreaIcon::Activated);
-    connect(TrayIconHarbolt, &QSystemTrayIcon::messageClicked, this, &NotificationAreaIcon::BalloonClicked);
+    connect(TrayIconHarbolt, &QSystemTrayIcon::messageClicked, this,
+            [this] { delivery_->TrayIconBalloonClicked(); });
     TrayIconHarbolt->show();
     Host = platform::TrayHostFor(QGuiApplication::platformName().toStdString());
 }
@@ -108,26 +114,65 @@ void NotificationAreaIcon::TimerDoppelClickTimer() {
 }
 
 void NotificationAreaIcon::ShowBalloon(const Balloon& balloon) {
-    TrayIconHarbolt->showMessage(QString::fromStdString(balloon.title), QString::fromStdString(balloon.text),
-                                 balloon.icon, balloon.timeoutMs);
+    delivery_->Show(balloon);
+}
+
+void NotificationAreaIcon::BalloonChosen(const Balloon& balloon, BalloonChoice choice) {
+    switch (balloon.subject) {
+    case BalloonSubject::Summary:
+        emit ListRequested();
+        break;
+    case BalloonSubject::Message:
+        if (choice == BalloonChoice::MarkRead)
+            emit MarkReadRequested(QString::fromStdString(balloon.notificationId));
+        else
+            emit LinkRequested(QString::fromStdString(balloon.link));
+        break;
+    case BalloonSubject::SignIn:
+    case BalloonSubject::Other:
+        emit BalloonClicked();
+        break;
+    }
+}
+
+void NotificationAreaIcon::ShowCount(std::size_t listed) {
+    TrayStatus status = status_;
+    status.count = listed;
+    ShowStatus(std::move(status));
 }
 
 void NotificationAreaIcon::ShowProblem(const QString& problem) {
-    problem_ = problem;
-    UpdateToolTip();
+    TrayStatus status = status_;
+    status.problem = problem;
+    ShowStatus(std::move(status));
 }
 
 void NotificationAreaIcon::ShowPause(const QString& pausedUntil) {
-    pause_ = pausedUntil;
-    MenuItemPause->setText(pause_.isEmpty() ? tr("Benachrichtigungen pausieren")
-                                            : tr("Benachrichtigungen fortsetzen"));
-    UpdateToolTip();
+    MenuItemPause->setText(pausedUntil.isEmpty() ? tr("Benachrichtigungen pausieren")
+                                                 : tr("Benachrichtigungen fortsetzen"));
+    ShowExtraLine(pausedUntil);
 }
 
-void NotificationAreaIcon::UpdateToolTip() {
-    const QString tip = QString::fromUtf8(kToolTip);
-    const QString first = problem_.isEmpty() ? tip : tip + " \u2013 " + problem_;
-    TrayIconHarbolt->setToolTip(pause_.isEmpty() ? first : first + "\n" + pause_);
+void NotificationAreaIcon::ShowExtraLine(const QString& line) {
+    TrayStatus status = status_;
+    status.extraLine = line;
+    ShowStatus(std::move(status));
+}
+
+// Most polls change nothing that the icon shows, and then it is left alone.
+void NotificationAreaIcon::ShowStatus(TrayStatus status) {
+    if (status == status_)
+        return;
+    const QString oldTip = ToolTipFor(status_);
+    status_ = std::move(status);
+    const QIcon& icon = images_.For(status_);
+    if (icon.cacheKey() != iconKey_) {
+        iconKey_ = icon.cacheKey();
+        TrayIconHarbolt->setIcon(icon);
+    }
+    const QString tip = ToolTipFor(status_);
+    if (tip != oldTip)
+        TrayIconHarbolt->setToolTip(tip);
 }
 
 void NotificationAreaIcon::Hide() {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/TrayHost.h"
+#include "shell/BalloonDelivery.h"
 #include "shell/TrayBalloon.h"
+#include "shell/TrayIconImages.h"
+#include "shell/TrayStatus.h"
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -12,20 +15,25 @@
 class QAction;
 class QMenu;
 namespace platform {
+class DesktopNotifications;
 class Timer;
-}
+} // namespace platform
 
 // The icon in the notification area with its menu, and the machine that tells a single click
-// from a double click. It carries out nothing itself: each command and each click action
-// comes out as a signal for the program to act on.
+// from a double click; its image and tooltip, which show the count of notifications and why
+// none arrive; and the balloons, with what a click on one leads to. It carries out nothing
+// itself: each command, click action and choice on a balloon comes out as a signal for the
+// program to act on.
 class NotificationAreaIcon : public QObject {
     Q_OBJECT
 
 public:
-    explicit NotificationAreaIcon(QObject* parent = nullptr);
+    // Balloons go to the desktop's notification server where `notifications` speaks to one.
+    explicit NotificationAreaIcon(platform::DesktopNotifications* notifications = nullptr,
+                                  QObject* parent = nullptr);
     ~NotificationAreaIcon() override;
 
-    QSystemTrayIcon* TrayIconHarbolt = nullptr; // the icon, with the tooltip "Taskvale-Zaza"
+    QSystemTrayIcon* TrayIconHarbolt = nullptr; // the icon, with the tooltip "Taskvale-Zaza ..."
     QMenu* IconPopupMenu = nullptr;             // the icon's menu, also the settings page's
     QAction* MenuItem5 = nullptr;               // "Taskvale-Zaza öffnen"
     QAction* MenuItemEinstellungen = nullptr;   // "Einstellungen"
@@ -53,12 +61,22 @@ public:
     void TimerDoppelClickTimer();
 
     void ShowBalloon(const Balloon& balloon);
+    // The user chose a balloon: a click on the summary shows the list, one on a notification
+    // opens its link, one on a proxy's wish for a sign-in asks for it.
+    void BalloonChosen(const Balloon& balloon, BalloonChoice choice);
     void Hide();
-    // The tooltip: "Taskvale-Zaza", and why nothing arrives when something keeps it.
+
+    // The image and the tooltip: how many notifications the last answer listed; why nothing
+    // arrives when something keeps it (empty while all is well); a further line of the tooltip
+    // (empty for none).
+    void ShowCount(std::size_t listed);
     void ShowProblem(const QString& problem);
+    void ShowExtraLine(const QString& line);
     // While the user has paused the balloons: the menu item resumes them, and the tooltip's
-    // second line says until when. An empty text: not paused.
+    // further line says until when. An empty text: not paused.
     void ShowPause(const QString& pausedUntil);
+    const TrayStatus& Status() const { return status_; }
+    const TrayIconImages& Images() const { return images_; }
 
 signals:
     void OpenWebsiteRequested();
@@ -69,15 +87,21 @@ signals:
     void PauseToggleRequested();
     void SingleClickActionDue();
     void DoubleClickActionDue();
-    // The user clicked the last balloon.
+    // The user clicked a balloon that asks for a proxy's sign-in, or one whose subject is not
+    // known: the poll knows whether its last balloon asked for one.
     void BalloonClicked();
+    // A notification's balloon: its link to open; its id, to mark it read.
+    void LinkRequested(const QString& link);
+    void MarkReadRequested(const QString& notificationId);
 
 private:
     void BuildMenu();
-    void UpdateToolTip();
+    void ShowStatus(TrayStatus status);
 
     std::unique_ptr<QMenu> menu_;
     qint64 pendingClickAt_ = 0;
-    QString problem_;
-    QString pause_;
+    TrayStatus status_;
+    TrayIconImages images_;
+    qint64 iconKey_ = 0;
+    std::unique_ptr<BalloonDelivery> delivery_;
 };

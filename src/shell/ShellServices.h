@@ -20,6 +20,7 @@ class CredentialVault;
 class DataProtection;
 class Desktop;
 class NetworkWatch;
+class DesktopNotifications;
 class ProcessLauncher;
 class QuietTime;
 class ResumeWatch;
@@ -52,4 +53,6 @@ struct ShellServices {
     platform::QuietTime* quietTime = nullptr;
     platform::ResumeWatch* resumeWatch = nullptr;
     platform::NetworkWatch* networkWatch = nullptr;
+    // The desktop's notification server, where the program speaks to one itself; none when null.
+    platform::DesktopNotifications* notifications = nullptr;
 };

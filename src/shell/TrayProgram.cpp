@@ -36,7 +36,8 @@ constexpr int kLeftoverDelayMs = 20000;
 TrayProgram::TrayProgram(ShellServices services)
     : services_(std::move(services)), desktop_(*services_.desktop),
       keeper_(services_.openStore, *services_.protection, *services_.autostart),
-      page_(std::make_unique<TFormTrayIcon>()), tray_(std::make_unique<NotificationAreaIcon>()) {
+      page_(std::make_unique<TFormTrayIcon>()),
+      tray_(std::make_unique<NotificationAreaIcon>(services_.notifications)) {
     TimerDelete = new platform::Timer(this, kLeftoverDelayMs, false);
     TimerDelete->OnTimer = [this] { TimerDeleteTimer(); };
     auto showBalloon = services_.showBalloon;
@@ -84,6 +85,12 @@ void TrayProgram::Wire() {
             [this] { poll_->Timer1Timer(PollTrigger::User); });
     connect(tray_.get(), &NotificationAreaIcon::BalloonClicked, this, [this] { poll_->BalloonClicked(); });
     connect(tray_.get(), &NotificationAreaIcon::ListRequested, this, [this] { MenuItem1Click(); });
+    connect(tray_.get(), &NotificationAreaIcon::LinkRequested, this,
+            [this](const QString& link) { platform::OpenWebAddress(desktop_, link.toStdString()); });
+    connect(tray_.get(), &NotificationAreaIcon::MarkReadRequested, this, [this](const QString& id) {
+        if (notifyList_)
+            notifyList_->MarkReadFromNotification(id.toStdString());
+    });
     connect(tray_.get(), &NotificationAreaIcon::QuitRequested, this, [this] { MenuItemBeendenClick(); });
     connect(tray_.get(), &NotificationAreaIcon::SingleClickActionDue, this,
             [this] { RunClickAction(page_->SingleClickEntry()); });
@@ -93,6 +100,10 @@ void TrayProgram::Wire() {
     connect(poll_.get(), &NotificationPoll::NotificationsListed, this, [this] { ShowListAfterPoll(); });
     connect(poll_.get(), &NotificationPoll::ProblemChanged, this,
             [this] { tray_->ShowProblem(poll_->Problem()); });
+    connect(poll_.get(), &NotificationPoll::NotificationsRead, this,
+            [this](const Projectapi::NotificationList& notifications) {
+                tray_->ShowCount(notifications.Listed());
+            });
 }
 
 void TrayProgram::WireAnnouncements() {

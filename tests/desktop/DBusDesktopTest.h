@@ -29,7 +29,7 @@ protected:
             GTEST_SKIP() << "no session bus for the test: " << whyNot;
         if (!BeforeTrayHost(whyNot))
             GTEST_SKIP() << whyNot;
-        ASSERT_TRUE(bus_->StartTrayHost({}, whyNot)) << whyNot;
+        ASSERT_TRUE(bus_->StartTrayHost(TrayHostArguments(), whyNot)) << whyNot;
         sandbox_ =
             std::make_unique<sandbox::SandboxServer>(run_ / "sandbox", sandbox::SandboxService::kDemoApiKey);
         sandbox_->Start();
@@ -49,14 +49,21 @@ protected:
 
     // What has to run on the bus before the tray host; false with the reason to skip.
     virtual bool BeforeTrayHost(std::string&) { return true; }
+    // The tray host's arguments (tests/desktop/FakeTrayHost.cpp).
+    virtual std::vector<std::string> TrayHostArguments() const { return {}; }
 
     VirtualDesktop& Screen() { return *SharedDesktop(); }
     SessionBus& Bus() { return *bus_; }
 
     ChildProcess& StartProgram(const std::vector<std::string>& arguments = {},
-                               const std::map<std::string, std::string>& environment = {}) {
+                               const std::map<std::string, std::string>& environment = {},
+                               bool showEveryMessage = false) {
         const auto folder = run_ / ("program-" + std::to_string(programs_.size() + 1));
-        StoreUsableKey(folder, openListAfterPoll_, storedValues_);
+        std::string stored = storedValues_;
+        if (showEveryMessage)
+            stored += std::string(stored.empty() ? "" : ", ") +
+                      R"("Tray_ShowEvery": {"type": "REG_DWORD", "data": 1})";
+        StoreUsableKey(folder, openListAfterPoll_, stored);
         ChildProcess::Options options =
             ProgramOptions(Screen(), *sandbox_, folder, ProgramUnderTest(), arguments);
         options.environment.merge(bus_->Environment());

@@ -1,6 +1,7 @@
 // The program on a desktop whose notification area speaks D-Bus (StatusNotifierItem): its
 // icon registered with the watcher, clicks as the host's Activate calls, its menu through
-// com.canonical.dbusmenu and its balloons as org.freedesktop.Notifications.
+// com.canonical.dbusmenu and its balloons as org.freedesktop.Notifications, with their buttons
+// where the notification server offers actions.
 #include "DBusDesktopTest.h"
 #include "WindowTitles.h"
 
@@ -109,6 +110,8 @@ TEST_F(DBusTray, TheMenuWorksThroughDBusAndBalloonsArriveAsNotifications) {
         20s))
         << "no balloon reached the notification server: "
         << HostList("Notifications").join(" | ").toStdString();
+    for (const QString& call : HostList("NotifyCalls"))
+        EXPECT_TRUE(call.endsWith("\t")) << "no actions for a server without them: " << call.toStdString();
 
     ASSERT_TRUE(ChooseMenuItem("Befehle/Nachrichten Anzeigen"));
     EXPECT_TRUE(WaitForWindow(program.Pid(), kListWindowTitle)) << "\"Nachrichten Anzeigen\" showed no list";
@@ -185,6 +188,91 @@ TEST_F(DBusTray, AWakeFromSleepBringsAPollWithinAMinute) {
     wake << false;
     ASSERT_TRUE(logind.send(wake));
     EXPECT_TRUE(WaitUntil([&] { return Polls() == 2; }, 60s)) << "no poll within a minute of the wake";
+}
+
+// One Notify as the tray host received it.
+struct NotifyCall {
+    uint id = 0;
+    uint replaces = 0;
+    QString summary;
+    QString body;
+    QStringList actions; // keys and labels
+};
+
+class DBusNotifications : public DBusTray {
+protected:
+    std::vector<std::string> TrayHostArguments() const override { return {"--notification-actions"}; }
+
+    std::vector<NotifyCall> Calls() {
+        std::vector<NotifyCall> calls;
+        for (const QString& line : HostList("NotifyCalls")) {
+            const QStringList fields = line.split('\t');
+            if (fields.size() != 5)
+                continue;
+            calls.push_back({fields[0].toUInt(), fields[1].toUInt(), fields[2], fields[3],
+                             fields[4].isEmpty() ? QStringList() : fields[4].split('|')});
+        }
+        return calls;
+    }
+    std::vector<NotifyCall> WaitForCalls(std::size_t count) {
+        WaitUntil([&] { return Calls().size() >= count; }, 40s);
+        return Calls();
+    }
+    void Invoke(uint id, const QString& key) { Bus().CallHost("Invoke", {id, key}); }
+};
+
+const QStringList kClick = {"default", ""};
+const QStringList kButtons = {"default", "", "open", "Öffnen", "mark-read", "Als gelesen markieren"};
+
+TEST_F(DBusNotifications, EachReplacesTheOneBeforeAndANotificationsButtonsMarkItReadOrOpenIt) {
+    StartProgram({}, {}, true);
+    ASSERT_TRUE(WaitUntil([&] { return !Icons().isEmpty(); }, 30s)) << "the icon was not registered";
+    const auto unread = sandbox_->Service().Unread();
+    ASSERT_EQ(unread.size(), 4u);
+    ASSERT_TRUE(ChooseMenuItem("Befehle/Jetzt Prüfen"));
+    auto calls = WaitForCalls(5);
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].summary, "Taskvale-Zaza");
+    EXPECT_EQ(calls[0].body, "Neue Nachrichten: 4");
+    EXPECT_EQ(calls[0].replaces, 0u);
+    EXPECT_EQ(calls[0].actions, kClick);
+    for (std::size_t i = 1; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].replaces, calls[i - 1].id) << "each replaces the one before";
+        EXPECT_EQ(calls[i].actions, kButtons);
+        EXPECT_TRUE(calls[i].body.endsWith(QString::fromStdString(unread[i - 1].message)))
+            << calls[i].body.toStdString();
+    }
+
+    // "Als gelesen markieren" on the last: the service hears of it, and the list polls again.
+    Invoke(calls[4].id, "mark-read");
+    ASSERT_TRUE(WaitUntil([&] { return !sandbox_->Service().MarkedRead().empty(); }, 20s))
+        << "the notification was not marked read";
+    EXPECT_EQ(sandbox_->Service().MarkedRead(), std::vector<std::string>{std::to_string(unread[3].id)});
+    calls = WaitForCalls(9);
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(calls[5].body, "Neue Nachrichten: 3");
+    for (std::size_t i = 6; i < 9; ++i)
+        EXPECT_EQ(calls[i].replaces, calls[i - 1].id) << i;
+
+    // A click on the last one now (the third notification's) opens its link.
+    Invoke(calls[8].id, "default");
+    ASSERT_TRUE(WaitUntil([&] { return !OpenedInBrowser().empty(); }, 10s)) << "the link was not opened";
+    EXPECT_EQ(OpenedInBrowser(), std::vector<std::string>{unread[2].link});
+    EXPECT_TRUE(OpenedInBrowser()[0].starts_with(sandbox_->BaseAddress() + "/"));
+}
+
+TEST_F(DBusNotifications, AClickOnTheSummaryShowsTheList) {
+    ChildProcess& program = StartProgram();
+    ASSERT_TRUE(WaitUntil([&] { return !Icons().isEmpty(); }, 30s)) << "the icon was not registered";
+    ASSERT_TRUE(ChooseMenuItem("Befehle/Jetzt Prüfen"));
+    const auto calls = WaitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].body, "Neue Nachrichten: 4");
+    EXPECT_FALSE(WaitForWindow(program.Pid(), kListWindowTitle, 1s));
+    Invoke(calls[0].id, "default");
+    EXPECT_TRUE(WaitForWindow(program.Pid(), kListWindowTitle, 10s)) << "the click showed no list";
+    EXPECT_TRUE(OpenedInBrowser().empty());
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 //   Items() -> as                   the registered icons, "service/path"
 //   Click(i times, i gapMs)         Activate on the first icon, `times` times, gapMs apart
 //   Notifications() -> as           the balloons received, "summary\nbody"
+//   NotifyCalls() -> as             each Notify, "id\treplaces_id\tsummary\tbody\tactions", the
+//                                   actions' keys and labels joined by "|"
+//   Invoke(u id, s key)             the user chooses the action `key` of notification `id`
+//                                   (ActionInvoked), which then closes (NotificationClosed)
 //   MenuLabels() -> as              the icon's menu through com.canonical.dbusmenu, submenu
 //                                   entries as "Befehle/Jetzt Prüfen"
 //   ChooseMenuItem(s label) -> b    clicks that entry, as a user in the panel's menu would
@@ -14,8 +18,10 @@
 //   SetInhibited(b)                 the notification server's "Do not disturb", as KDE Plasma's
 //                                   offers it: its Inhibited property, with PropertiesChanged
 //
-// With --without-host it is a watcher alone, which reports no registered host. Every call it
-// receives and makes is logged on standard output.
+// With --without-host it is a watcher alone, which reports no registered host; with
+// --notification-actions its notification server has the "actions" capability. A Notify that
+// names an id still shown replaces that notification and keeps its id. Every call it receives
+// and makes is logged on standard output.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -111,9 +117,19 @@ class Notifications : public QObject {
     Q_PROPERTY(bool Inhibited READ Inhibited)
 
 public:
-    explicit Notifications(QDBusConnection bus) : bus_(bus) {}
+    Notifications(QDBusConnection bus, bool withActions) : bus_(bus), withActions_(withActions) {}
 
     QStringList received;
+    QStringList calls;
+
+    void Invoke(uint id, const QString& key) {
+        if (!shown_.contains(id))
+            return;
+        Log(QString("ActionInvoked %1 %2").arg(id).arg(key));
+        emit ActionInvoked(id, key);
+        shown_.removeAll(id);
+        emit NotificationClosed(id, 2);
+    }
 
     bool Inhibited() const { return inhibited_; }
     void SetInhibited(bool inhibited) {
@@ -129,22 +145,30 @@ public:
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeoutMs) {
-        Q_UNUSED(replacesId);
         Q_UNUSED(icon);
-        Q_UNUSED(actions);
         Q_UNUSED(hints);
-        Log(QString("Notify %1 [%2] %3 (%4 ms)").arg(appName, summary, body).arg(timeoutMs));
+        const uint id = replacesId != 0 && shown_.contains(replacesId) ? replacesId : ++lastId_;
+        if (!shown_.contains(id))
+            shown_.append(id);
+        Log(QString("Notify %1 [%2] %3 (%4 ms) -> %5").arg(appName, summary, body).arg(timeoutMs).arg(id));
         received.append(summary + "\n" + body);
-        return static_cast<uint>(received.size());
+        calls.append(
+            QString("%1\t%2\t%3\t%4\t%5").arg(id).arg(replacesId).arg(summary, body, actions.join('|')));
+        return id;
     }
-    QStringList GetCapabilities() { return {"body"}; }
+    QStringList GetCapabilities() {
+        return withActions_ ? QStringList{"body", "actions"} : QStringList{"body"};
+    }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
         vendor = "Taskvale-Zaza tests";
         version = "1";
         specVersion = "1.2";
         return "fake-tray-host";
     }
-    void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
+    void CloseNotification(uint id) {
+        shown_.removeAll(id);
+        emit NotificationClosed(id, 3);
+    }
 
 signals:
     void NotificationClosed(uint id, uint reason);
@@ -153,6 +177,9 @@ signals:
 private:
     QDBusConnection bus_;
     bool inhibited_ = false;
+    bool withActions_;
+    uint lastId_ = 0;
+    QList<uint> shown_;
 };
 
 class Control : public QObject {
@@ -167,6 +194,8 @@ public slots:
     QStringList Items() { return watcher_.Items(); }
     QStringList Notifications() { return notifications_.received; }
     void SetInhibited(bool inhibited) { notifications_.SetInhibited(inhibited); }
+    QStringList NotifyCalls() { return notifications_.calls; }
+    void Invoke(uint id, const QString& key) { notifications_.Invoke(id, key); }
 
     void Click(int times, int gapMs) {
         // Paced by the message loop, so that the host keeps answering meanwhile.
@@ -291,7 +320,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Watcher watcher(!app.arguments().contains("--without-host"));
-    Notifications notifications(bus);
+    Notifications notifications(bus, app.arguments().contains("--notification-actions"));
     Control control(bus, watcher, notifications);
     const auto everything = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                             QDBusConnection::ExportAllProperties;

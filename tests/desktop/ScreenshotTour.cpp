@@ -5,6 +5,10 @@
 #include "SandboxServer.h"
 #include "WindowTitles.h"
 
+#include "shell/TrayIconImages.h"
+
+#include <QImage>
+#include <QPainter>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -42,6 +46,71 @@ std::filesystem::path FirstStartCopy(const std::filesystem::path& folder) {
 ChildProcess::Options InEnglish(ChildProcess::Options options) {
     options.environment["LANG"] = "en_US.UTF-8";
     return options;
+}
+
+// The icon as the tray host shows it.
+std::optional<QImage> TrayIconPicture(const VirtualDesktop& screen, pid_t pid,
+                                      const std::filesystem::path& file) {
+    const auto icon = screen.TrayIcon(pid);
+    const auto geometry = icon ? screen.Geometry(*icon) : std::nullopt;
+    if (!geometry || !screen.Screenshot(file, std::nullopt, *geometry))
+        return std::nullopt;
+    QImage picture(QString::fromStdString(file.string()));
+    std::filesystem::remove(file);
+    return picture.isNull() ? std::nullopt : std::optional<QImage>(picture);
+}
+
+// Pictures side by side, each enlarged four times pixel by pixel, so that what the panel shows at
+// its size can be seen.
+bool SaveEnlarged(const std::vector<QImage>& pictures, const std::filesystem::path& file) {
+    constexpr int kTimes = 4, kGap = 16;
+    int width = 0, height = 0;
+    for (const QImage& picture : pictures) {
+        width += picture.width() * kTimes + kGap;
+        height = std::max(height, picture.height() * kTimes);
+    }
+    QImage sheet(width - kGap, height, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int x = 0;
+    for (const QImage& picture : pictures) {
+        painter.drawImage(
+            x, 0, picture.scaled(picture.size() * kTimes, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        x += picture.width() * kTimes + kGap;
+    }
+    painter.end();
+    return sheet.save(QString::fromStdString(file.string()));
+}
+
+// Every state of the icon at every size a notification area asks for (16, 20, 24, 32 pixels, then
+// the same at 150 %), on a light and on a dark taskbar, each pixel shown as 4 × 4.
+bool SaveIconStates(const std::filesystem::path& file) {
+    constexpr int kTimes = 4, kCell = 48 * kTimes + 12;
+    const TrayIconImages images;
+    const std::vector<std::pair<QString, bool>> states = {
+        {"", false}, {"3", false}, {"42", false}, {"99+", false}, {"", true}};
+    const int sizes[] = {16, 20, 24, 32, 24, 30, 36, 48};
+    QImage sheet(kCell * 8, kCell * static_cast<int>(states.size()) * 2, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int taskbar = 0; taskbar < 2; ++taskbar)
+        for (std::size_t state = 0; state < states.size(); ++state)
+            for (int column = 0; column < 8; ++column) {
+                const int size = sizes[column];
+                const QRect cell(column * kCell,
+                                 (taskbar * static_cast<int>(states.size()) + static_cast<int>(state)) *
+                                     kCell,
+                                 kCell, kCell);
+                painter.fillRect(cell.adjusted(2, 2, -2, -2),
+                                 taskbar ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
+                const QImage icon =
+                    TrayIconImages::Draw(images.Base(), states[state].first, states[state].second, size);
+                const QImage big =
+                    icon.scaled(icon.size() * kTimes, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                painter.drawImage(cell.center() - QPoint(big.width() / 2, big.height() / 2), big);
+            }
+    painter.end();
+    return sheet.save(QString::fromStdString(file.string()));
 }
 
 } // namespace
@@ -96,7 +165,20 @@ int TakeScreenshots(const std::filesystem::path& into) {
         if (list)
             Settle();
         took(list && screen.Screenshot(into / "notification-list.png", *list), "notification-list.png");
+
+        // The tray icon with the count, and that of a program that cannot reach its service.
+        const auto counted = TrayIconPicture(screen, program.Pid(), folder / "icon-count.png");
+        const auto unreachable = RunFolder("screenshots-unreachable");
+        StoreUsableKey(unreachable);
+        ChildProcess::Options options = ProgramOptions(screen, sandbox, unreachable, ProgramUnderTest());
+        options.environment["TASKVALE_SERVICE_URL"] = "https://localhost:1";
+        ChildProcess failing(options);
+        // The first poll comes 10 s after start-up and fails at once.
+        std::this_thread::sleep_for(14s);
+        const auto failed = TrayIconPicture(screen, failing.Pid(), unreachable / "icon-failed.png");
+        took(counted && failed && SaveEnlarged({*counted, *failed}, into / "tray-icon.png"), "tray-icon.png");
     }
+    took(SaveIconStates(into / "tray-icon-states.png"), "tray-icon-states.png");
     {
         // An import run: the upload dialog with the companies to choose from.
         const auto folder = RunFolder("screenshots-import");

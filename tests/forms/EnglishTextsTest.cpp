@@ -89,6 +89,8 @@ TEST_P(EveryWindow, NotificationList) {
     list.show();
     EXPECT_EQ(list.windowTitle().toStdString(), Say("Harbolt Nachrichten 2.0.5", "Harbolt Messages 2.0.5"));
     EXPECT_EQ(Text(list, "BtnRead"), Say("Als gelesen makieren", "Mark as read"));
+    EXPECT_EQ(Text(list, "BtnReadAll"), Say("Alle als gelesen markieren", "Mark all as read"));
+    EXPECT_EQ(Text(list, "ReadProgress"), Say("Als gelesen markiert", "Marked as read"));
     EXPECT_EQ(Text(list, "BtnOpen"), Say("Öffnen", "Open"));
     EXPECT_EQ(Text(list, "BClose"), Say("Schließen", "Close"));
     EXPECT_EQ(Text(list, "BtnRefresh"), Say("Aktualisieren", "Refresh"));

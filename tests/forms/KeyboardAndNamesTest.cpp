@@ -73,10 +73,10 @@ protected:
 
 TEST_F(ListWindowKeys, TabWalksFromTheGridThroughTheButtonsAsLaidOut) {
     Grid()->setFocus();
-    EXPECT_EQ(TabWalk(list, true, 5),
-              (std::vector<std::string>{"BtnRead", "BtnOpen", "BClose", "BtnRefresh", "NotifyGrid"}));
-    EXPECT_EQ(TabWalk(list, false, 5),
-              (std::vector<std::string>{"BtnRefresh", "BClose", "BtnOpen", "BtnRead", "NotifyGrid"}));
+    EXPECT_EQ(TabWalk(list, true, 6), (std::vector<std::string>{"BtnRead", "BtnReadAll", "BtnOpen", "BClose",
+                                                                "BtnRefresh", "NotifyGrid"}));
+    EXPECT_EQ(TabWalk(list, false, 6), (std::vector<std::string>{"BtnRefresh", "BClose", "BtnOpen",
+                                                                 "BtnReadAll", "BtnRead", "NotifyGrid"}));
     EXPECT_EQ(Grid()->currentIndex().row(), 0) << "Tab moved the grid's current cell";
     EXPECT_EQ(Grid()->currentIndex().column(), 0);
 }
@@ -99,6 +99,7 @@ TEST_F(ListWindowKeys, TabThenReturnOnAlsGelesenMakierenMarksTheCurrentNotificat
 TEST_F(ListWindowKeys, EveryControlIsNamedAndTheGridByItsColumnTitles) {
     ExpectNames(list, {{"NotifyGrid", "Datum, Nachricht, URL, ID"},
                        {"BtnRead", "Als gelesen makieren"},
+                       {"BtnReadAll", "Alle als gelesen markieren"},
                        {"BtnOpen", "Öffnen"},
                        {"BClose", "Schließen"},
                        {"BtnRefresh", "Aktualisieren"}});

@@ -201,7 +201,7 @@ TEST_F(Announcing, WhileTheDesktopAsksForQuietNothingIsShownAndOneSummaryFollows
         EXPECT_TRUE(balloons.empty());
         EXPECT_EQ(TakeWhatRan(*program), "") << "the window does not open by itself";
         EXPECT_EQ(Rows(*program).size(), 3u);
-        EXPECT_EQ(program->Tray().TrayIconHarbolt->toolTip().toStdString(), "Taskvale-Zaza");
+        EXPECT_EQ(program->Tray().TrayIconHarbolt->toolTip().toStdString(), "Taskvale-Zaza – 3 ungelesen");
 
         quiet.Set(false, c.desktopSaysWhenItEnds);
         platform::Timer& check = *program->Poll().Announcer().QuietCheckTimer;

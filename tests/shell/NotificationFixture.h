@@ -79,6 +79,13 @@ protected:
             timer.OnTimer();
     }
 
+    // Shows the rest of a poll's balloons at once, as their timer would one by one.
+    static void ShowTheBalloonsToTheEnd(TrayProgram& program) {
+        platform::Timer& spacing = *program.Poll().Announcer().MessageTimer;
+        for (int shown = 0; spacing.Counting() && shown < 1000; ++shown)
+            spacing.OnTimer();
+    }
+
     // What a tray event ran: "" nothing, "list" the list window shown, "web" the service
     // opened, "web(address)" anything else opened. Forgets it again for the next event.
     std::string TakeWhatRan(const TrayProgram& program) {

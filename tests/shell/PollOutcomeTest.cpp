@@ -61,7 +61,8 @@ TEST_F(Poll, TheTooltipSaysHowTheLastPollWent) {
     };
     const std::string prefix = "Taskvale-Zaza \u2013 ";
     const Outcome outcomes[] = {
-        {"notifications", kKey, Answer200(List({Note("1", "Erste")})), "Taskvale-Zaza"},
+        {"notifications", kKey, Answer200(List({Note("1", "Erste"), Note("2", "Zweite")})),
+         prefix + "2 ungelesen"},
         {"key refused", kKey, "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n",
          prefix + "API-Key abgelehnt (401)"},
         {"nothing new", kKey, Answer200(R"({"data":[]})"), "Taskvale-Zaza"},

@@ -96,7 +96,7 @@ TEST_F(ProxyPrompt, JetztPruefenAsksAtOnceAndSpeichernKeepsTheCredentialsForTheN
     EXPECT_EQ(prompts.shown[0].proxy, Asks());
     EXPECT_EQ(prompts.shown[0].reason, "");
     EXPECT_EQ(Rows(*program).size(), 1u);
-    EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza");
+    EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza \u2013 1 ungelesen");
     // Kept protected, as the API key is: the store's file never holds the password.
     const auto kept = vault->Read(hostPort);
     ASSERT_TRUE(kept);
@@ -109,7 +109,7 @@ TEST_F(ProxyPrompt, JetztPruefenAsksAtOnceAndSpeichernKeepsTheCredentialsForTheN
     program->Poll().Timer1Timer();
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(Rows(*program).size(), 1u);
-    EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza");
+    EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza \u2013 1 ungelesen");
     EXPECT_TRUE(desktop.messages.empty());
 }
 
@@ -149,7 +149,7 @@ TEST_F(ProxyPrompt, TheTimersPollOpensNoWindowButOneBalloonPerProxyThatAClickAns
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].proxy, Asks());
     EXPECT_EQ(Rows(*program).size(), 1u);
-    EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza");
+    EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza \u2013 1 ungelesen");
 }
 
 TEST_F(ProxyPrompt, AnImportRunAsksForTheSignInBeforeItListsTheCompanies) {

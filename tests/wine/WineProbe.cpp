@@ -17,13 +17,20 @@
 //                               windows of class TaskvaleZazaInstance): "<process id> <title>"
 //   wine_probe credential NAME  prints the user name of the Credential Manager's generic
 //                               credential NAME, never its secret; exit status 1 when there is none
+//   wine_probe balloonclick EXE tells the tray icon of each running process whose program file is
+//                               named EXE that the user clicked its balloon, as the notification
+//                               area does (NIN_BALLOONUSERCLICK to the icon's window); exit status
+//                               1 when there is no such icon
+// windows.h first: the other Windows headers use its types.
 #include <windows.h>
+
 #include <wincred.h>
 
 #include <tlhelp32.h>
 #include <wincrypt.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +220,48 @@ int PrintCredentialUser(const char* name) {
     return 0;
 }
 
+// Qt's tray icon talks to the notification area through a message-only window of its own, whose
+// class ends with "TrayIconMessageWindowClass" (Qt puts its own prefix before it), with the
+// callback message WM_APP + 101 and the icon id 0; NOTIFYICON_VERSION_4 puts the event into the
+// low word of lParam and the id into its high word.
+constexpr UINT kQtTrayCallback = WM_APP + 101;
+#ifndef NIN_BALLOONUSERCLICK
+#define NIN_BALLOONUSERCLICK (WM_USER + 5)
+#endif
+
+int ClickBalloon(const char* exeName) {
+    const std::wstring wanted = Wide(exeName);
+    std::vector<DWORD> processes;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, wanted.c_str()) == 0)
+            processes.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    const std::wstring suffix = L"TrayIconMessageWindowClass";
+    int clicked = 0;
+    for (HWND parent : {HWND_MESSAGE, HWND(nullptr)})
+        for (HWND window = nullptr; (window = FindWindowExW(parent, window, nullptr, nullptr));) {
+            wchar_t className[256] = L"";
+            GetClassNameW(window, className, 256);
+            const std::wstring name = className;
+            DWORD processId = 0;
+            GetWindowThreadProcessId(window, &processId);
+            if (name.size() < suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+                std::find(processes.begin(), processes.end(), processId) == processes.end())
+                continue;
+            if (PostMessageW(window, kQtTrayCallback, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 0)))
+                ++clicked;
+        }
+    std::printf("clicked %d\n", clicked);
+    std::fflush(stdout);
+    return clicked > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,12 +278,14 @@ int main(int argc, char** argv) {
         return PrintInstances();
     if (command == "credential" && argc == 3)
         return PrintCredentialUser(argv[2]);
+    if (command == "balloonclick" && argc == 3)
+        return ClickBalloon(argv[2]);
     if (command == "windows") {
         EnumWindows(PrintTopLevel, 0);
         std::fflush(stdout);
         return 0;
     }
     std::fprintf(stderr, "usage: wine_probe trust FILE.pem | windows | value KEY NAME | commandline EXE | "
-                         "hold FILE SECONDS | instances | credential NAME\n");
+                         "hold FILE SECONDS | instances | credential NAME | balloonclick EXE\n");
     return 2;
 }

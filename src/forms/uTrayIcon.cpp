@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSlider>
 #include <algorithm>
 
 // The icon and the layouts are compiled into the application library; a static library needs
@@ -51,6 +52,16 @@ void ChooseItemByTypedText(QComboBox* box) {
 void NameInnerPartsAfterLabel(QComboBox* box, const QLabel* label) {
     box->lineEdit()->setAccessibleName(label->text());
     box->view()->setAccessibleName(label->text());
+}
+
+// The Windows style fills a disabled slider's handle with a dotted pattern of the button colour,
+// and Fusion its handle with the button colour: on a page of that same colour a locked handle
+// would look as it does unlocked. A darker button colour of its own, for the disabled state
+// alone, shows the handle greyed in both.
+void ShowSliderLocked(QSlider* slider) {
+    QPalette palette = slider->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Button, palette.color(QPalette::Disabled, QPalette::Mid));
+    slider->setPalette(palette);
 }
 
 // A stored entry outside the boxes' items leaves the box as it is; -1 chooses none.
@@ -212,20 +223,35 @@ void TFormTrayIcon::ShowFixedSettings(const AdministeredValues& fixed) {
     if (fixed.autostart)
         ui->CheckBox2->setChecked(*fixed.autostart);
     const QString byIt = tr("Diese Einstellung hat Ihre IT-Abteilung festgelegt.");
-    const auto fix = [&](QWidget* control, bool isFixed, QWidget* label = nullptr) {
+    // The labels beside a fixed control are greyed with it, so that the row reads as locked in
+    // every style.
+    const auto fix = [&](QWidget* control, bool isFixed, std::initializer_list<QWidget*> labels = {}) {
         if (!isFixed)
             return;
         control->setEnabled(false);
         control->setToolTip(byIt);
-        if (label)
+        for (QWidget* label : labels) {
+            label->setEnabled(false);
             label->setToolTip(byIt);
+        }
     };
-    fix(ui->TInterval, fixed.settings.interval.has_value(), ui->LInterval);
+    fix(ui->TInterval, fixed.settings.interval.has_value(), {ui->LInterval, ui->LaInterval});
     fix(ui->CheckBox1, fixed.settings.showEvery.has_value());
     fix(ui->ChkNachrichten, fixed.settings.openEveryUpdate.has_value());
-    fix(ui->CheckSingle, fixed.settings.checkSingle.has_value(), ui->LabelSingle);
-    fix(ui->CheckDouble, fixed.settings.checkDouble.has_value(), ui->LabelDouble);
+    fix(ui->CheckSingle, fixed.settings.checkSingle.has_value(), {ui->LabelSingle});
+    fix(ui->CheckDouble, fixed.settings.checkDouble.has_value(), {ui->LabelDouble});
     fix(ui->CheckBox2, fixed.autostart.has_value());
+    if (fixed.settings.interval)
+        ShowSliderLocked(ui->TInterval);
+    // A fixed "no action" names itself instead of leaving an empty box.
+    if (fixed.settings.checkSingle == -1) {
+        ui->CheckSingle->setEditText(tr("Keine Aktion"));
+        shown_.singleText = ui->CheckSingle->currentText();
+    }
+    if (fixed.settings.checkDouble == -1) {
+        ui->CheckDouble->setEditText(tr("Keine Aktion"));
+        shown_.doubleText = ui->CheckDouble->currentText();
+    }
 }
 
 SettingsToSave TFormTrayIcon::Entered() const {

@@ -17,10 +17,11 @@
 //                               windows of class TaskvaleZazaInstance): "<process id> <title>"
 //   wine_probe credential NAME  prints the user name of the Credential Manager's generic
 //                               credential NAME, never its secret; exit status 1 when there is none
-#include <wincred.h>
+// windows.h first, in a block of its own: the others need its types.
 #include <windows.h>
 
 #include <tlhelp32.h>
+#include <wincred.h>
 #include <wincrypt.h>
 #include <winternl.h>
 

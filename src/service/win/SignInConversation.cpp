@@ -1,9 +1,11 @@
 #include "SignInConversation.h"
 
+// windows.h first, in a block of its own: security.h needs its types.
+#include <windows.h>
+
 #define SECURITY_WIN32
 #include <security.h>
 #include <sspi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>

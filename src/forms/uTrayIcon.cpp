@@ -1,5 +1,6 @@
 #include "forms/uTrayIcon.h"
 
+#include "forms/LockedSliderStyle.h"
 #include "forms/SettingsValues.h"
 #include "ui_uTrayIcon.h"
 
@@ -10,7 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSlider>
+#include <QStyleFactory>
 #include <algorithm>
 
 // The icon and the layouts are compiled into the application library; a static library needs
@@ -52,16 +53,6 @@ void ChooseItemByTypedText(QComboBox* box) {
 void NameInnerPartsAfterLabel(QComboBox* box, const QLabel* label) {
     box->lineEdit()->setAccessibleName(label->text());
     box->view()->setAccessibleName(label->text());
-}
-
-// The Windows style fills a disabled slider's handle with a dotted pattern of the button colour,
-// and Fusion its handle with the button colour: on a page of that same colour a locked handle
-// would look as it does unlocked. A darker button colour of its own, for the disabled state
-// alone, shows the handle greyed in both.
-void ShowSliderLocked(QSlider* slider) {
-    QPalette palette = slider->palette();
-    palette.setColor(QPalette::Disabled, QPalette::Button, palette.color(QPalette::Disabled, QPalette::Mid));
-    slider->setPalette(palette);
 }
 
 // A stored entry outside the boxes' items leaves the box as it is; -1 chooses none.
@@ -241,8 +232,11 @@ void TFormTrayIcon::ShowFixedSettings(const AdministeredValues& fixed) {
     fix(ui->CheckSingle, fixed.settings.checkSingle.has_value(), {ui->LabelSingle});
     fix(ui->CheckDouble, fixed.settings.checkDouble.has_value(), {ui->LabelDouble});
     fix(ui->CheckBox2, fixed.autostart.has_value());
-    if (fixed.settings.interval)
-        ShowSliderLocked(ui->TInterval);
+    if (fixed.settings.interval) {
+        auto* locked = new LockedSliderStyle(QStyleFactory::create(ui->TInterval->style()->name()));
+        locked->setParent(ui->TInterval);
+        ui->TInterval->setStyle(locked);
+    }
     // A fixed "no action" names itself instead of leaving an empty box.
     if (fixed.settings.checkSingle == -1) {
         ui->CheckSingle->setEditText(tr("Keine Aktion"));

@@ -84,6 +84,16 @@ TEST(OwnFile, AppendsToAFileOfItsOwnAndReadsItBack) {
     platform::OwnFile reader;
     ASSERT_EQ(reader.OpenForReading(Text(log), problem), platform::OwnFile::Opened::Yes) << problem;
     EXPECT_EQ(reader.ReadUpTo(9), "first\nsec");
+
+    // An import run writes to the same log while the tray program has it open.
+    platform::OwnFile other;
+    ASSERT_EQ(other.OpenForAppending(Text(log), problem), platform::OwnFile::Opened::Yes) << problem;
+    EXPECT_TRUE(other.Append("third\n"));
+    EXPECT_TRUE(file.Append("fourth\n"));
+    reader.Close();
+    file.Close();
+    other.Close();
+    EXPECT_EQ(ReadTestFile(log), "first\nsecond\nthird\nfourth\n");
 }
 
 TEST(OwnFile, WhatStandsInItsPlaceIsNeitherOpenedNorChangedAndCanBeSetAside) {
@@ -163,11 +173,16 @@ TEST(NewFile, TakesItsNameOnlyWhenWholeAndNeverInPlaceOfAnything) {
         const fs::path chosen = caseFolder / "Diagnose.tar";
         if (!planted.plant(chosen, victim))
             continue;
-        platform::NewFile file(Text(chosen));
-        ASSERT_TRUE(file.Write("archive"));
-        EXPECT_EQ(file.PlaceWithoutReplacing(), platform::NewFile::Placing::NameTaken);
-        if (TypeAt(chosen) != fs::file_type::directory) {
-            EXPECT_TRUE(file.PlaceReplacing()) << file.Failure();
+        const bool folder = TypeAt(chosen) == fs::file_type::directory;
+        {
+            platform::NewFile file(Text(chosen));
+            ASSERT_TRUE(file.Write("archive"));
+            EXPECT_EQ(file.PlaceWithoutReplacing(), platform::NewFile::Placing::NameTaken);
+            if (!folder) {
+                EXPECT_TRUE(file.PlaceReplacing()) << file.Failure();
+            }
+        }
+        if (!folder) {
             EXPECT_EQ(TypeAt(chosen), fs::file_type::regular) << "the name's place taken, not its target";
             EXPECT_EQ(ReadTestFile(chosen), "archive");
         }

@@ -76,8 +76,10 @@ void OwnFile::Close() {
 
 OwnFile::Opened OwnFile::OpenForAppending(const std::string& path, std::string& problem) {
     Close();
-    // Readers (the export) may read it and the rotation may rename it while it is open.
-    return Open(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_ALWAYS, handle_, problem);
+    // An import run appends beside the tray program, the export reads, and the rotation renames
+    // while it is open.
+    return Open(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS,
+                handle_, problem);
 }
 
 OwnFile::Opened OwnFile::OpenForReading(const std::string& path, std::string& problem) {

@@ -68,8 +68,8 @@ TEST_F(DBusTray, TwoActivationsMakeADoubleClickAndOneActivationASingleClick) {
 TEST_F(DBusTray, TheMenuWorksThroughDBusAndBalloonsArriveAsNotifications) {
     ChildProcess& program = StartInTheTray();
     EXPECT_EQ(HostList("MenuLabels"),
-              (QStringList{"Taskvale-Zaza öffnen", "Einstellungen", "Befehle", "Befehle/Jetzt Prüfen",
-                           "Befehle/Nachrichten Anzeigen", "Beenden"}));
+              (QStringList{"Taskvale-Zaza öffnen", "Einstellungen", "Diagnose speichern…", "Befehle",
+                           "Befehle/Jetzt Prüfen", "Befehle/Nachrichten Anzeigen", "Beenden"}));
     QString toolTip;
     const QVariantList tip = Bus().CallHost("ToolTip");
     if (!tip.isEmpty())

@@ -54,10 +54,16 @@ TEST(PlantedLogProcess, AFifoInTheLogsPlaceNeitherStopsTheProgramNorItsPoll) {
     process.start(Q(program), {});
     ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
 
-    // The first poll comes 10 s after the start; only a program that hangs takes a minute.
+    // The first poll comes 10 s after the start, and its line once the answer is read; only a
+    // program that hangs takes a minute.
+    const std::string polledLine = "request GET /api/v1/user/notification status=200";
+    const auto logged = [&] {
+        std::error_code ignored;
+        return fs::is_regular_file(logs / "taskvale-zaza.log", ignored) &&
+               ReadFile(logs / "taskvale-zaza.log").find(polledLine) != std::string::npos;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline &&
-           process.state() == QProcess::Running)
+    while (!logged() && std::chrono::steady_clock::now() < deadline && process.state() == QProcess::Running)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const bool polled = !server.Requests().empty();
     process.kill();
@@ -68,7 +74,7 @@ TEST(PlantedLogProcess, AFifoInTheLogsPlaceNeitherStopsTheProgramNorItsPoll) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(logs / "taskvale-zaza.log.set-aside")));
     const std::string log = ReadFile(logs / "taskvale-zaza.log");
     EXPECT_NE(log.find("diagnostics log: taskvale-zaza.log was a FIFO"), std::string::npos) << log;
-    EXPECT_NE(log.find("request GET /api/v1/user/notification status=200"), std::string::npos) << log;
+    EXPECT_NE(log.find(polledLine), std::string::npos) << log;
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 ;
 ; Over an installed copy, one page says which version replaces which and that a running
 ; program will be ended, before anything happens; "Abbrechen" there leaves everything as it
-; was. /S shows no page.
+; was. "Abbrechen" on every page asks first, and only "Ja" ends the installer. /S shows no page.
 ;
 ; The pages speak German, or English where the user's Windows speaks English, as the program
 ; does; German is the default for every other language.
@@ -77,6 +77,9 @@ Var FailedFile
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; "Abbrechen" on any page asks before the installer ends.
+!define MUI_ABORTWARNING
+!define MUI_ABORTWARNING_TEXT "$(ABORT_WARNING)"
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryOnUpdate
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom UpdatePageShow
@@ -90,6 +93,8 @@ Page custom UpdatePageShow
 !insertmacro MUI_LANGUAGE "English"
 
 ; The installer's own texts; the pages' other texts are NSIS's own in each language.
+LangString ABORT_WARNING ${LANG_GERMAN} "Möchten Sie die Installation von ${PRODUCT} wirklich abbrechen? Es wird nichts verändert."
+LangString ABORT_WARNING ${LANG_ENGLISH} "Do you really want to cancel the installation of ${PRODUCT}? Nothing will be changed."
 LangString ENDING ${LANG_GERMAN} "Beende laufendes ${PRODUCT} ($1)"
 LangString ENDING ${LANG_ENGLISH} "Ending the running ${PRODUCT} ($1)"
 LangString TERMINATING ${LANG_GERMAN} "${PRODUCT} antwortet nicht und wird beendet"

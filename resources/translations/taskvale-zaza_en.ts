@@ -94,6 +94,10 @@
         <source>Benachrichtigungen fortsetzen</source>
         <translation>Resume notifications</translation>
     </message>
+    <message>
+        <source>Diagnose speichern…</source>
+        <translation>Save diagnostics…</translation>
+    </message>
 </context>
 <context>
     <name>NotificationPoll</name>
@@ -229,6 +233,14 @@
         <source>Programm beenden</source>
         <translation>Quit the program</translation>
     </message>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Nein</source>
+        <translation>No</translation>
+    </message>
 </context>
 <context>
     <name>TFNotyList</name>
@@ -354,6 +366,10 @@
         <source>Nur neue Nachrichten melden</source>
         <translation>Announce new messages only</translation>
     </message>
+    <message>
+        <source>Keine Aktion</source>
+        <translation>No action</translation>
+    </message>
 </context>
 <context>
     <name>TFormXMLUpload</name>
@@ -467,6 +483,10 @@
     <message>
         <source>Bitte den API Key für den Zugriff konfigurieren</source>
         <translation>Please configure the API key for the access</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; gibt es schon. Soll sie ersetzt werden?</source>
+        <translation>The file &quot;%1&quot; already exists. Do you want to replace it?</translation>
     </message>
 </context>
 <context>

@@ -49,6 +49,11 @@ installer_title="Installation von Taskvale-Zaza $version"
 run_installer_shown() {
     wine64 "$(windows_path "$installer")" </dev/null >>"$runs/installer.log" 2>&1 &
 }
+# The question that "Abbrechen" asks (MUI_ABORTWARNING, the installer's own German text).
+abort_question_shown() {
+    windows | grep -q 'Möchten Sie die Installation von Taskvale-Zaza wirklich abbrechen? Es wird nichts verändert.'
+}
+no_abort_question() { ! abort_question_shown; }
 # A key for the installer's window: a click on its page's text gives it the focus first.
 installer_key() {
     click_in "$installer_title" 200 120 || return 1
@@ -110,8 +115,8 @@ installer_scenarios() {
     end_program taskvale-zaza.exe # the program the installer started again
 
     # 2b. The same over the installer's pages, as a user runs it: one page says what replaces
-    # what and that the running program will be ended; "Abbrechen" leaves everything as it was,
-    # "Installieren" goes on.
+    # what and that the running program will be ended; "Abbrechen" asks first, "Nein" goes back
+    # to the page and "Ja" leaves everything as it was; "Installieren" goes on.
     check "a tray program runs for the installer's pages" start_running_copy
     run_installer_shown
     check "over an installed copy the installer shows its page" wait_for 60 has_window "$installer_title"
@@ -121,7 +126,13 @@ installer_scenarios() {
         bash -c "wine64 '$probe' windows </dev/null 2>/dev/null | grep -q 'läuft gerade; es wird dafür beendet'"
     ((screenshots)) && import -window root "$root/docs/windows-installer-update.png" 2>/dev/null
     installer_key Escape || true
-    check "\"Abbrechen\" ends the installer" wait_for 30 no_window "$installer_title"
+    check "\"Abbrechen\" asks before it ends the installer" wait_for 20 abort_question_shown
+    xdotool key n # "Nein"
+    check "\"Nein\" goes back to the installer's page" wait_for 20 no_abort_question
+    check "the installer's page is still there" has_window "$installer_title"
+    installer_key Escape || true
+    wait_for 20 abort_question_shown && xdotool key Return # "Ja", the default
+    check "\"Abbrechen\" and \"Ja\" end the installer" wait_for 30 no_window "$installer_title"
     check "after \"Abbrechen\" the program runs on" has_instance "Taskvale-Zaza"
     check "after \"Abbrechen\" the program is as it was" same_as_running_copy
     run_installer_shown

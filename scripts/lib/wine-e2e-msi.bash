@@ -1,7 +1,9 @@
 # Sourced by scripts/windows/wine-e2e.sh: the MSI package as a company's roll-out uses it, under
-# Wine's msiexec. A silent per-machine installation with presets, the program started from the
-# machine's Start menu, a policy that the settings page shows disabled and that a save leaves
-# alone, a major upgrade over a running program, and msiexec /x leaving nothing behind.
+# Wine's msiexec. A silent per-machine installation with presets (the service's address among
+# them), the program started from the machine's Start menu and polling the sandbox at the preset
+# address, policies that the settings page shows disabled and that a save leaves alone, a policy
+# for the service's address that comes before the environment and the preset, a major upgrade
+# over a running program, and msiexec /x leaving nothing behind.
 #
 # msi_scenarios uses the functions and variables of wine-e2e.sh and wine-e2e-installer.bash
 # (check, wait_for, reg_value, has_value, no_value, windows_path, has_window, no_window,
@@ -50,7 +52,7 @@ interval_row_shot() { # file
 pictures_differ() { [[ $(compare -metric AE "$1" "$2" null: 2>&1 || true) != 0 ]]; }
 
 msi_scenarios() {
-    local msi program_files installed_exe program_path second old_pid
+    local msi program_files installed_exe program_path second old_pid polls program_log
     msi=$(ls "$build_dir"/Taskvale-Zaza-*.msi 2>/dev/null | head -1 || true)
     if [[ -z $msi ]]; then
         check "the MSI package was built" false
@@ -59,27 +61,40 @@ msi_scenarios() {
     program_files=$(wine64 winepath -u 'C:\Program Files' </dev/null 2>/dev/null | tr -d '\r')
     installed_exe="$program_files/Taskvale-Zaza/taskvale-zaza.exe"
     program_path='C:\Program Files\Taskvale-Zaza\taskvale-zaza.exe'
+    program_log=$(wine64 winepath -u "$(wine64 cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r')\\Taskvale-Zaza\\logs\\taskvale-zaza.log" \
+        </dev/null 2>/dev/null | tr -d '\r')
     end_program taskvale-zaza.exe
     build_older_msi
 
-    # 1. Silent, per machine, with presets given as properties.
-    run_msiexec /i "$(windows_path "$older_msi")" /qn INTERVAL=15 AUTOSTART=1 CLICK=1
+    # 1. Silent, per machine, with presets given as properties; the service's address is the
+    # company's own instance (the sandbox).
+    run_msiexec /i "$(windows_path "$older_msi")" /qn INTERVAL=15 AUTOSTART=1 CLICK=1 \
+        SERVICEURL="https://localhost:$port"
     check "msiexec /i /qn installs the package" test "$msi_status" = 0
     check "the program goes to Program Files" test -f "$installed_exe"
     check "the Start menu of all users has the program" machine_start_menu_entry
     check "INTERVAL=15 is the machine's preset" test "$(reg_value "$machine_key" Tray_Interval)" = "REG_DWORD 15"
     check "AUTOSTART=1 is the machine's preset" test "$(reg_value "$machine_key" Autostart)" = "REG_DWORD 1"
     check "CLICK=1 is the machine's preset" test "$(reg_value "$machine_key" CheckSingle)" = "REG_DWORD 1"
+    check "SERVICEURL is the machine's preset" \
+        test "$(reg_value "$machine_key" ServiceURL)" = "REG_SZ https://localhost:$port"
     check "a property not given writes no preset" no_value "$machine_key" Tray_ShowEvery
     check "AUTOSTART=1 starts the program from the machine's Run key" \
         test "$(reg_value "$machine_run_key" Harbolt)" = "REG_SZ \"$program_path\""
 
-    # 2. Started from the machine's Start menu: the installed program runs, in the tray.
-    wine64 start /unix "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Taskvale-Zaza.lnk" \
+    # 2. Started from the machine's Start menu: the installed program runs, in the tray, and with
+    # no TASKVALE_SERVICE_URL polls the sandbox at the preset's address.
+    polls=$(count_logged 'GET /api/v1/user/notification.* 200')
+    env -u TASKVALE_SERVICE_URL wine64 start /unix \
+        "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Taskvale-Zaza.lnk" \
         </dev/null >>"$runs/msi-program.log" 2>&1 || true
     check "the Start-menu entry starts the installed program" wait_for 60 has_instance "Taskvale-Zaza"
     check "the program that runs is the one in Program Files" \
         bash -c "wine64 '$probe' commandline taskvale-zaza.exe </dev/null 2>/dev/null | grep -qiF 'Program Files'"
+    check "the program polls the sandbox at the address SERVICEURL preset" \
+        wait_for 90 bash -c "(( \$(grep -c 'GET /api/v1/user/notification.* 200' '$runs/sandbox.log') > $polls ))"
+    check "the program's log says that the address is the preset's" \
+        grep -qF "service address: the IT department's preset" "$program_log"
 
     # 3. A major upgrade over the running program: it is ended, replaced and started again,
     # and one version is installed.
@@ -94,7 +109,9 @@ msi_scenarios() {
     check "the upgrade keeps the user's settings" has_value "$settings" API-Key
     end_program taskvale-zaza.exe
 
-    # 4. A policy shows disabled on the settings page, and a save leaves the user's own value.
+    # 4. Policies show disabled on the settings page (the slider greyed, the click action "none"
+    # named), and a save leaves the user's own value. A policy for the service's address comes
+    # before the environment variable and the machine's preset, both pointed nowhere here.
     wine64 reg add "HKCU\\$settings" /v Tray_Interval /t REG_DWORD /d 42 /f </dev/null >/dev/null 2>&1
     wine64 "$program_path" </dev/null >>"$runs/msi-program.log" 2>&1 &
     check "the installed program runs for the policy" wait_for 60 has_instance "Taskvale-Zaza"
@@ -104,9 +121,17 @@ msi_scenarios() {
     interval_row_shot "$runs/interval-own.png"
     end_program taskvale-zaza.exe
     wine64 reg add "$policy_key" /v Tray_Interval /t REG_DWORD /d 42 /f </dev/null >/dev/null 2>&1
+    wine64 reg add "$policy_key" /v CheckSingle /t REG_DWORD /d 4294967295 /f </dev/null >/dev/null 2>&1
+    wine64 reg add "$policy_key" /v ServiceURL /d "https://localhost:$port" /f </dev/null >/dev/null 2>&1
+    wine64 reg add "$machine_key" /v ServiceURL /d "https://localhost:1" /f </dev/null >/dev/null 2>&1
     wine64 reg add "HKCU\\$settings" /v Tray_Interval /t REG_DWORD /d 5 /f </dev/null >/dev/null 2>&1
-    wine64 "$program_path" </dev/null >>"$runs/msi-program.log" 2>&1 &
+    polls=$(count_logged 'GET /api/v1/user/notification.* 200')
+    TASKVALE_SERVICE_URL=https://localhost:1 wine64 "$program_path" </dev/null >>"$runs/msi-program.log" 2>&1 &
     check "the installed program runs under the policy" wait_for 60 has_instance "Taskvale-Zaza"
+    check "the program polls the sandbox at the policy's address, before the variable and the preset" \
+        wait_for 90 bash -c "(( \$(grep -c 'GET /api/v1/user/notification.* 200' '$runs/sandbox.log') > $polls ))"
+    check "the program's log says that the address is the policy's" \
+        grep -qF "service address: the IT department's policy" "$program_log"
     wine64 "$program_path" </dev/null >>"$runs/msi-program.log" 2>&1 &
     check "the settings page shows under the policy" wait_for 30 has_window "Taskvale-Zaza $version"
     sleep 2
@@ -119,6 +144,7 @@ msi_scenarios() {
     check "the save keeps the user's own interval" test "$(reg_value "$settings" Tray_Interval)" = "REG_DWORD 5"
     check "the save writes no autostart value of the user's beside the machine's" no_value "$run_key" Harbolt
     wine64 reg delete "$policy_key" /f </dev/null >/dev/null 2>&1 || true
+    wine64 reg delete "$machine_key" /v ServiceURL /f </dev/null >/dev/null 2>&1 || true
 
     # 5. msiexec /x while the program runs: it is ended and nothing of the package stays.
     run_msiexec /x "$(windows_path "$msi")" /qn

@@ -89,6 +89,7 @@ at_commit_time() { TZ=UTC faketime -f "$clock" "$@"; }
     condition PresetClick 'CLICK'
     condition PresetDoubleClick 'DOUBLECLICK'
     condition PresetProxy 'PROXY'
+    condition PresetServiceUrl 'SERVICEURL'
     # The old version goes before the new one is installed, so that no file or value of the
     # two is shared.
     at_commit_time msibuild ../package.msi -q "UPDATE InstallExecuteSequence SET Sequence = 1401 WHERE Action = 'RemoveExistingProducts'"

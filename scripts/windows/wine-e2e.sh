@@ -195,6 +195,33 @@ sleep 2
 check "the program runs on with the list hidden" bash -c "pgrep -f taskvale-zaza.exe >/dev/null"
 echo "wine-e2e: private dirty memory of taskvale-zaza.exe under Wine after the first poll:" \
     "${idle_kib:-?} KiB, with the list shown ${shown_kib:-?} KiB, hidden again $(private_kib) KiB"
+# "Diagnose speichern…" from the tray icon's menu (the third of its five items) into the
+# Documents folder, under the day's name. Wine links a new prefix's Documents to the Linux home;
+# the user gets a folder of the prefix's own instead, as a Windows user has. The menu is Qt's
+# popup window, and a click chooses the item: the keyboard may still be with the taskbar.
+documents=$(wine64 winepath -u "$(wine64 cmd /c echo %USERPROFILE% </dev/null 2>/dev/null | tr -d '\r')\\Documents" \
+    </dev/null 2>/dev/null | tr -d '\r')
+[[ -L $documents ]] && rm "$documents"
+mkdir -p "$documents"
+archive="$documents/Taskvale-Zaza-Diagnose-$(date +%F).tar"
+tray_menu_box() { windows | awk '$1 == 0 && $2 ~ /QWindowPopup/ { print $3, $4, $5, $6; exit }'; }
+tray_menu_shown() { [[ -n $(tray_menu_box) ]]; }
+choose_tray_menu_item() { # index count
+    local left top right bottom
+    read -r left top right bottom <<<"$(tray_menu_box)"
+    [[ -n $bottom ]] && click_at $(((left + right) / 2)) $((top + (bottom - top) * (2 * $1 + 1) / (2 * $2)))
+}
+icon=$(tray_icon)
+[[ -n $icon ]] && xdotool mousemove ${icon} click 3 && wait_for 20 tray_menu_shown && sleep 0.5 &&
+    choose_tray_menu_item 2 5
+check "the tray menu's \"Diagnose speichern…\" asks where to save" wait_for 20 has_window "Diagnose speichern"
+sleep 1
+click_in "Diagnose speichern" 100 -10 && sleep 0.5 && xdotool key Return
+check "the diagnostics go into Documents under the day's name" wait_for 20 test -s "$archive"
+check "the archive holds the summary and the log" \
+    bash -c "tar -tf '$archive' | grep -qx summary.txt && tar -tf '$archive' | grep -qx logs/taskvale-zaza.log"
+check "the summary names the service's address and where it comes from" \
+    bash -c "tar -xOf '$archive' summary.txt | grep -qF 'service: https://localhost:$port (from the environment variable TASKVALE_SERVICE_URL)'"
 end_program taskvale-zaza.exe
 
 # --- A click on a balloon leads to what it announced (scripts/lib/wine-balloon.bash) --------
@@ -214,7 +241,10 @@ check "English: the installer's window is \"Taskvale-Zaza $version Setup\"" \
     wait_for 60 has_window "Taskvale-Zaza $version Setup"
 shot installer-en
 click_in "Taskvale-Zaza $version Setup" 200 120 && sleep 0.5 && xdotool key Escape
-check "English: Escape cancels the installer" wait_for 30 no_window "Taskvale-Zaza $version Setup"
+check "English: Escape asks whether to cancel the installation" wait_for 20 \
+    bash -c "wine64 '$probe' windows </dev/null 2>/dev/null | grep -q 'Do you really want to cancel the installation of Taskvale-Zaza? Nothing will be changed.'"
+xdotool key Return # "Yes", the default
+check "English: \"Yes\" cancels the installer" wait_for 30 no_window "Taskvale-Zaza $version Setup"
 
 # --- 3. Import run: the file goes to the chosen company, the program ends -------------------
 printf '<?xml version="1.0"?><Projekt name="Windows"/>\n' >"$home/Projekt.velta"

@@ -37,6 +37,8 @@ struct AdministeredValues {
     StoredSettings settings;
     std::optional<bool> autostart;
     std::optional<std::string> proxyAddress;
+    // The service's base address ("https://host[:port]").
+    std::optional<std::string> serviceAddress;
 };
 struct AdministeredSettings {
     AdministeredValues fixed;

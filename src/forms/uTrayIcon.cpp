@@ -1,5 +1,6 @@
 #include "forms/uTrayIcon.h"
 
+#include "forms/LockedSliderStyle.h"
 #include "forms/SettingsValues.h"
 #include "ui_uTrayIcon.h"
 
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyleFactory>
 #include <algorithm>
 
 // The icon and the layouts are compiled into the application library; a static library needs
@@ -216,21 +218,39 @@ void TFormTrayIcon::ShowFixedSettings(const AdministeredValues& fixed) {
     if (fixed.autostart)
         ui->CheckBox2->setChecked(*fixed.autostart);
     const QString byIt = tr("Diese Einstellung hat Ihre IT-Abteilung festgelegt.");
-    const auto fix = [&](QWidget* control, bool isFixed, QWidget* label = nullptr) {
+    // The labels beside a fixed control are greyed with it, so that the row reads as locked in
+    // every style.
+    const auto fix = [&](QWidget* control, bool isFixed, std::initializer_list<QWidget*> labels = {}) {
         if (!isFixed)
             return;
         control->setEnabled(false);
         control->setToolTip(byIt);
-        if (label)
+        for (QWidget* label : labels) {
+            label->setEnabled(false);
             label->setToolTip(byIt);
+        }
     };
-    fix(ui->TInterval, fixed.settings.interval.has_value(), ui->LInterval);
+    fix(ui->TInterval, fixed.settings.interval.has_value(), {ui->LInterval, ui->LaInterval});
     fix(ui->CheckBox1, fixed.settings.showEvery.has_value());
     fix(ui->ChkNurNeue, fixed.settings.onlyNew.has_value());
     fix(ui->ChkNachrichten, fixed.settings.openEveryUpdate.has_value());
-    fix(ui->CheckSingle, fixed.settings.checkSingle.has_value(), ui->LabelSingle);
-    fix(ui->CheckDouble, fixed.settings.checkDouble.has_value(), ui->LabelDouble);
+    fix(ui->CheckSingle, fixed.settings.checkSingle.has_value(), {ui->LabelSingle});
+    fix(ui->CheckDouble, fixed.settings.checkDouble.has_value(), {ui->LabelDouble});
     fix(ui->CheckBox2, fixed.autostart.has_value());
+    if (fixed.settings.interval) {
+        auto* locked = new LockedSliderStyle(QStyleFactory::create(ui->TInterval->style()->name()));
+        locked->setParent(ui->TInterval);
+        ui->TInterval->setStyle(locked);
+    }
+    // A fixed "no action" names itself instead of leaving an empty box.
+    if (fixed.settings.checkSingle == -1) {
+        ui->CheckSingle->setEditText(tr("Keine Aktion"));
+        shown_.singleText = ui->CheckSingle->currentText();
+    }
+    if (fixed.settings.checkDouble == -1) {
+        ui->CheckDouble->setEditText(tr("Keine Aktion"));
+        shown_.doubleText = ui->CheckDouble->currentText();
+    }
 }
 
 SettingsToSave TFormTrayIcon::Entered() const {

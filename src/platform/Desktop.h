@@ -28,10 +28,17 @@ public:
     // that started it how the upload went.
     virtual void SetExitStatus(int status) = 0;
     // Asks where to save a file, starting with `suggestedPath`; empty when the user cancels.
+    // The dialog itself asks nothing about a file that is there already: the caller does.
     virtual std::string AskSaveFileName(const std::string& caption, const std::string& suggestedPath) {
         (void)caption;
         (void)suggestedPath;
         return {};
+    }
+    // A modal question with the answers "Ja" and "Nein" ("Nein" when it is closed otherwise);
+    // true for "Ja".
+    virtual bool Ask(const std::string& question) {
+        (void)question;
+        return false;
     }
 };
 

@@ -2,12 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include <cstdlib>
-
-#ifndef TASKVALE_DEFAULT_SERVICE_URL
-#error "TASKVALE_DEFAULT_SERVICE_URL must name the built-in service address"
-#endif
-
 namespace Projectapi {
 
 namespace {
@@ -21,7 +15,7 @@ void Overwrite(std::string& secret) {
 
 } // namespace
 
-ApiSession::ApiSession() : baseAddress_(ServiceBaseAddress()) {}
+ApiSession::ApiSession() : service_(ChooseServiceAddress(std::nullopt, std::nullopt)) {}
 
 ApiSession::~ApiSession() {
     Overwrite(apiKey_);
@@ -74,8 +68,7 @@ void ApiSession::ForgetProxyCredentials(const std::string& proxy) {
 }
 
 std::string ServiceBaseAddress() {
-    const char* configured = std::getenv("TASKVALE_SERVICE_URL");
-    return configured && *configured ? configured : TASKVALE_DEFAULT_SERVICE_URL;
+    return ChooseServiceAddress(std::nullopt, std::nullopt).address;
 }
 
 } // namespace Projectapi

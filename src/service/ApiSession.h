@@ -2,6 +2,7 @@
 
 #include "ProxyCredentials.h"
 #include "ProxySettings.h"
+#include "ServiceAddress.h"
 
 #include <map>
 #include <optional>
@@ -24,11 +25,13 @@ public:
         MarkRead, // marking a notification read: at least 5
     };
 
-    // The configured address (ServiceBaseAddress).
+    // The configured address (ServiceBaseAddress), until start-up has read the IT department's.
     ApiSession();
-    explicit ApiSession(std::string baseAddress) : baseAddress_(std::move(baseAddress)) {}
+    explicit ApiSession(std::string baseAddress) : service_{std::move(baseAddress)} {}
 
-    const std::string& BaseAddress() const { return baseAddress_; }
+    const std::string& BaseAddress() const { return service_.address; }
+    ServiceAddressOrigin BaseAddressOrigin() const { return service_.origin; }
+    void UseServiceAddress(ServiceAddressChoice service) { service_ = std::move(service); }
 
     // The key's bytes are overwritten when it is replaced and when the session ends.
     ~ApiSession();
@@ -63,7 +66,7 @@ public:
     void SetLog(DiagnosticsLog* log) { log_ = log; }
 
 private:
-    std::string baseAddress_;
+    ServiceAddressChoice service_;
     std::string apiKey_;
     std::map<std::string, ProxyCredentials> typedProxyCredentials_;
     RememberedProxyCredentials* remembered_ = nullptr;
@@ -73,7 +76,8 @@ private:
 };
 
 // The environment variable TASKVALE_SERVICE_URL when it is set and not empty, otherwise the
-// address built in: "https://host" or "https://host:port".
+// address built in: "https://host" or "https://host:port" (ChooseServiceAddress without the IT
+// department's).
 std::string ServiceBaseAddress();
 
 } // namespace Projectapi

@@ -8,6 +8,7 @@
 #include "platform/DiagnosticsFolder.h"
 #include "platform/ManagedSettingsSource.h"
 #include "platform/NetworkWatch.h"
+#include "platform/PreferredLanguages.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProcessPrivacy.h"
 #include "platform/ProgramInstance.h"
@@ -25,7 +26,6 @@
 
 #include <QDir>
 #include <QIcon>
-#include <QLocale>
 #include <QWidget>
 
 TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
@@ -49,7 +49,10 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
     setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
     // A tray program lives on with no window shown.
     setQuitOnLastWindowClosed(false);
-    if (LoadTranslation(translation_, QLocale::system().uiLanguages()))
+    QStringList preferred;
+    for (const std::string& language : platform::PreferredUiLanguages())
+        preferred.append(QString::fromStdString(language));
+    if (LoadTranslation(translation_, preferred))
         installTranslator(&translation_);
     notifications_ = platform::CreateDesktopNotifications();
 }

@@ -1,13 +1,14 @@
 #include "shell/DiagnosticsExport.h"
 
 #include "platform/DiagnosticsFolder.h"
+#include "platform/NewFile.h"
 #include "platform/Utf8Path.h"
+#include "shell/DiagnosticsLogFile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,15 @@ std::string ProxySourceName(const AdministeredSettings& administered) {
            (administered.presets.proxyAddress ? ", else the IT department's preset" : "");
 }
 
+// The address and where it comes from. Only the variable's value, meant for development, is
+// not checked: of a malformed one the summary names just that.
+std::string ServiceText(const Projectapi::ServiceAddressChoice& service) {
+    const std::string origin = " (from " + std::string(Projectapi::OriginText(service.origin)) + ")";
+    if (Projectapi::ServiceAddress::Problem(service.address))
+        return "an address that is not https://host[:port]" + origin;
+    return service.address + origin;
+}
+
 constexpr std::size_t kBlock = 512;
 
 // The octal fields of a ustar header, NUL-terminated.
@@ -33,7 +43,7 @@ void Octal(char* field, std::size_t width, std::uintmax_t value) {
 }
 
 // One member: a ustar header and the contents, padded to whole blocks.
-void AddMember(std::ofstream& out, const std::string& name, const std::string& contents,
+bool AddMember(platform::NewFile& out, const std::string& name, const std::string& contents,
                std::time_t modified) {
     char header[kBlock] = {};
     std::strncpy(header, name.c_str(), 99);
@@ -50,62 +60,56 @@ void AddMember(std::ofstream& out, const std::string& name, const std::string& c
     for (unsigned char c : header)
         checksum += c;
     std::snprintf(header + 148, 8, "%06o", checksum);
-    out.write(header, kBlock);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     const std::size_t padding = (kBlock - contents.size() % kBlock) % kBlock;
     const char zeros[kBlock] = {};
-    out.write(zeros, static_cast<std::streamsize>(padding));
-}
-
-std::string ReadUpTo(const fs::path& path, std::uintmax_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    std::string contents(static_cast<std::size_t>(limit), '\0');
-    in.read(contents.data(), static_cast<std::streamsize>(limit));
-    contents.resize(static_cast<std::size_t>(in.gcount()));
-    return contents;
+    return out.Write({header, kBlock}) && out.Write(contents) && out.Write({zeros, padding});
 }
 
 } // namespace
 
-bool WriteDiagnosticsArchive(const fs::path& target, const std::string& summary,
-                             const std::vector<fs::path>& logFiles, std::string& failure,
-                             std::uintmax_t maxFileBytes) {
-    const fs::path partial = fs::path(target).concat(".partial");
+ArchiveOutcome WriteDiagnosticsArchive(const fs::path& target, const std::string& summary,
+                                       const std::vector<fs::path>& logFiles,
+                                       const std::function<bool()>& mayReplace, std::string& failure,
+                                       std::uintmax_t maxFileBytes) {
+    const std::string name = platform::Utf8Text(target);
     const std::time_t now = std::time(nullptr);
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            failure = platform::Utf8Text(partial) + ": cannot be written";
-            return false;
-        }
-        AddMember(out, "summary.txt", summary, now);
-        for (const fs::path& file : logFiles)
-            AddMember(out, "logs/" + platform::Utf8Text(file.filename()), ReadUpTo(file, maxFileBytes), now);
-        const char end[2 * kBlock] = {};
-        out.write(end, sizeof end);
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            failure = platform::Utf8Text(target) + ": cannot be written";
-            return false;
+    platform::NewFile out(name);
+    bool written = out.IsOpen() && AddMember(out, "summary.txt", summary, now);
+    for (const fs::path& file : logFiles) {
+        // A log file that is not a regular file of the user's by now is left out.
+        if (const auto contents = DiagnosticsLogFile::ReadLogFile(file, maxFileBytes); contents && written)
+            written = AddMember(out, "logs/" + platform::Utf8Text(file.filename()), *contents, now);
+    }
+    const char end[2 * kBlock] = {};
+    written = written && out.Write({end, sizeof end});
+    if (written) {
+        switch (out.PlaceWithoutReplacing()) {
+        case platform::NewFile::Placing::Placed:
+            return ArchiveOutcome::Written;
+        case platform::NewFile::Placing::NameTaken:
+            if (!mayReplace())
+                return ArchiveOutcome::Kept;
+            if (out.PlaceReplacing())
+                return ArchiveOutcome::Written;
+            break;
+        case platform::NewFile::Placing::Failed:
+            break;
         }
     }
-    std::error_code error;
-    fs::rename(partial, target, error);
-    if (error) {
-        fs::remove(partial, error);
-        failure = platform::Utf8Text(target) + ": cannot be written";
-        return false;
-    }
-    return true;
+    failure = name + ": cannot be written (" + out.Failure() + ")";
+    return ArchiveOutcome::Failed;
 }
 
-std::string DiagnosticsSummary(const std::string& version, const std::string& serviceAddress, bool keyStored,
-                               const SettingsToSave& shown, const AdministeredSettings& administered) {
+std::string DiagnosticsArchiveName(const QDate& day) {
+    return "Taskvale-Zaza-Diagnose-" + day.toString(Qt::ISODate).toStdString() + ".tar";
+}
+
+std::string DiagnosticsSummary(const std::string& version, const Projectapi::ServiceAddressChoice& service,
+                               bool keyStored, const SettingsToSave& shown,
+                               const AdministeredSettings& administered) {
     std::string summary = "Taskvale-Zaza " + version + "\n";
     summary += "system: " + platform::OperatingSystemName() + "\n";
-    summary += "service: " + serviceAddress + "\n";
+    summary += "service: " + ServiceText(service) + "\n";
     summary += "proxy source: " + ProxySourceName(administered) + "\n";
     summary += "API key: " + std::string(keyStored ? "set" : "none") + "\n";
     summary += "interval: " + std::to_string(shown.interval) + " min\n";
@@ -127,7 +131,8 @@ std::string DiagnosticsSummary(const std::string& version, const std::string& se
                                         {"click", f.checkSingle.has_value()},
                                         {"double click", f.checkDouble.has_value()},
                                         {"autostart", administered.fixed.autostart.has_value()},
-                                        {"proxy", administered.fixed.proxyAddress.has_value()}})
+                                        {"proxy", administered.fixed.proxyAddress.has_value()},
+                                        {"service address", administered.fixed.serviceAddress.has_value()}})
         if (isFixed)
             fixed += fixed.empty() ? name : std::string(", ") + name;
     summary += "fixed by policy: " + (fixed.empty() ? std::string("none") : fixed) + "\n";

@@ -10,8 +10,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Secrets shorter than this would match ordinary words.
-constexpr std::size_t kShortestSecret = 4;
+// A shorter secret would match ordinary words ("poll"), and striking them would show where
+// it stands.
+constexpr std::size_t kShortestSecret = 8;
 
 std::string TimeText(std::chrono::system_clock::time_point at) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
@@ -51,10 +52,7 @@ DiagnosticsLogFile::DiagnosticsLogFile(fs::path folder, Limits limits, Clock clo
     limits_.files = std::max(limits_.files, 1);
 }
 
-DiagnosticsLogFile::~DiagnosticsLogFile() {
-    if (file_)
-        std::fclose(file_);
-}
+DiagnosticsLogFile::~DiagnosticsLogFile() = default;
 
 fs::path DiagnosticsLogFile::FileNumber(int number) const {
     return folder_ / (number == 0 ? std::string("taskvale-zaza.log")
@@ -65,40 +63,51 @@ std::vector<fs::path> DiagnosticsLogFile::Files() const {
     std::vector<fs::path> files;
     for (int number = limits_.files - 1; number >= 0; --number) {
         std::error_code ignored;
-        if (fs::is_regular_file(FileNumber(number), ignored))
+        if (fs::is_regular_file(fs::symlink_status(FileNumber(number), ignored)))
             files.push_back(FileNumber(number));
     }
     return files;
 }
 
+std::optional<std::string> DiagnosticsLogFile::ReadLogFile(const fs::path& file, std::uintmax_t limit) {
+    platform::OwnFile opened;
+    std::string problem;
+    if (opened.OpenForReading(platform::Utf8Text(file), problem) != platform::OwnFile::Opened::Yes)
+        return std::nullopt;
+    return opened.ReadUpTo(limit);
+}
+
 bool DiagnosticsLogFile::Open() {
-    if (file_)
+    if (file_.IsOpen())
         return true;
     if (failed_ || folder_.empty())
         return false;
     std::error_code error;
     fs::create_directories(folder_, error);
     fs::permissions(folder_, fs::perms::owner_all, error);
-    const fs::path path = FileNumber(0);
-#ifdef _WIN32
-    file_ = _wfopen(path.c_str(), L"ab");
-#else
-    file_ = std::fopen(path.c_str(), "ab");
-#endif
-    if (!file_) {
+    const std::string path = platform::Utf8Text(FileNumber(0));
+    std::string problem;
+    platform::OwnFile::Opened opened = file_.OpenForAppending(path, problem);
+    if (opened == platform::OwnFile::Opened::NotAFileOfTheUser) {
+        // Whatever took the log's place goes aside once, and the log starts afresh.
+        const auto aside = platform::SetAside(path);
+        if (aside) {
+            setAside_ = "diagnostics log: " + platform::Utf8Text(FileNumber(0).filename()) + " was " +
+                        problem + ", not a regular file of the user; set aside as " +
+                        platform::Utf8Text(platform::Utf8Path(*aside).filename());
+            opened = file_.OpenForAppending(path, problem);
+        }
+    }
+    if (opened != platform::OwnFile::Opened::Yes) {
         failed_ = true;
         return false;
     }
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, error);
-    size_ = fs::file_size(path, error);
-    if (error)
-        size_ = 0;
+    size_ = file_.Size();
     return true;
 }
 
 void DiagnosticsLogFile::Rotate() {
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.Close();
     std::error_code ignored;
     fs::remove(FileNumber(limits_.files - 1), ignored);
     for (int number = limits_.files - 2; number >= 0; --number)
@@ -127,8 +136,8 @@ void DiagnosticsLogFile::KeepOut(const std::string& secret) {
 
 void DiagnosticsLogFile::Write(std::string_view line) {
     std::lock_guard lock(mutex_);
-    const std::string text =
-        TimeText(clock_()) + " " + OneLine(Redacted(std::string(line)), limits_.lineBytes) + "\n";
+    const std::string time = TimeText(clock_());
+    const std::string text = time + " " + OneLine(Redacted(std::string(line)), limits_.lineBytes) + "\n";
     if (!Open())
         return;
     if (size_ > 0 && size_ + text.size() > limits_.fileBytes) {
@@ -136,11 +145,13 @@ void DiagnosticsLogFile::Write(std::string_view line) {
         if (!Open())
             return;
     }
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
-        std::fclose(file_);
-        file_ = nullptr;
+    const std::string note =
+        setAside_.empty() ? std::string() : time + " " + OneLine(setAside_, limits_.lineBytes) + "\n";
+    if (!file_.Append(note + text)) {
+        file_.Close();
         failed_ = true;
         return;
     }
-    size_ += text.size();
+    setAside_.clear();
+    size_ += note.size() + text.size();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/OwnFile.h"
 #include "service/DiagnosticsLog.h"
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,15 @@
 // next line would pass `fileBytes`, then becomes "taskvale-zaza.1.log" (the older ones move up,
 // the oldest goes), so the log never holds more than `files` × `fileBytes`.
 //
-// Callers write no secret; as a second line of defence, every secret the program holds (the
-// API key, a proxy's password) is handed to KeepOut, and no line carries it, plain or
-// percent-encoded. A log that cannot be written is given up silently: the program goes on.
+// A line holds fixed texts and values (names, counts, kinds, statuses, paths without their
+// query), never text that could carry a secret. As a second line of defence the secrets that
+// the program is told of (KeepOut) are struck from any line, plain or percent-encoded, when they
+// are long enough (8 characters or more) not to strike ordinary words.
+//
+// The files are opened without following a link and without waiting (platform/OwnFile.h): what
+// stands at the log's name and is not a regular file of the user (a FIFO, a link, a folder) is
+// set aside, and the next line written says so. A log that cannot be written is given up
+// silently: the program goes on.
 class DiagnosticsLogFile : public Projectapi::DiagnosticsLog {
 public:
     struct Limits {
@@ -38,8 +45,11 @@ public:
     void KeepOut(const std::string& secret);
 
     const std::filesystem::path& Folder() const { return folder_; }
-    // The log's files that exist, the oldest first.
+    // The log's files that exist as regular files, the oldest first.
     std::vector<std::filesystem::path> Files() const;
+    // The start of one of them, at most `limit` bytes, read as the log is written (no link
+    // followed, nothing waited for); nothing when it is not a regular file of the user.
+    static std::optional<std::string> ReadLogFile(const std::filesystem::path& file, std::uintmax_t limit);
 
 private:
     std::filesystem::path FileNumber(int number) const;
@@ -50,9 +60,11 @@ private:
     std::filesystem::path folder_;
     Limits limits_;
     Clock clock_;
-    std::FILE* file_ = nullptr;
+    platform::OwnFile file_;
     std::uintmax_t size_ = 0;
     bool failed_ = false;
+    // What was set aside, for the next line that can be written.
+    std::string setAside_;
     std::vector<std::string> secrets_;
     mutable std::mutex mutex_;
 };

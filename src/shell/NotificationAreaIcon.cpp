@@ -52,6 +52,9 @@ void NotificationAreaIcon::BuildMenu() {
     MenuItem5->setObjectName("MenuItem5");
     MenuItemEinstellungen = IconPopupMenu->addAction(tr("Einstellungen"));
     MenuItemEinstellungen->setObjectName("MenuItemEinstellungen");
+    // Where the helpdesk asks a user to look.
+    MenuItemDiagnose = IconPopupMenu->addAction(tr("Diagnose speichern…"));
+    MenuItemDiagnose->setObjectName("MenuItemDiagnose");
     MenuItem2 = IconPopupMenu->addMenu(tr("Befehle"));
     MenuItem2->setObjectName("MenuItem2");
     MenuItem3 = MenuItem2->addAction(tr("Jetzt Prüfen"));
@@ -67,6 +70,7 @@ void NotificationAreaIcon::BuildMenu() {
 
     connect(MenuItem5, &QAction::triggered, this, &NotificationAreaIcon::OpenWebsiteRequested);
     connect(MenuItemEinstellungen, &QAction::triggered, this, &NotificationAreaIcon::SettingsRequested);
+    connect(MenuItemDiagnose, &QAction::triggered, this, &NotificationAreaIcon::DiagnosticsRequested);
     connect(MenuItem3, &QAction::triggered, this, &NotificationAreaIcon::CheckNowRequested);
     connect(MenuItem1, &QAction::triggered, this, &NotificationAreaIcon::ListRequested);
     connect(MenuItemBeenden, &QAction::triggered, this, &NotificationAreaIcon::QuitRequested);

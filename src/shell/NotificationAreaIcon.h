@@ -37,6 +37,7 @@ public:
     QMenu* IconPopupMenu = nullptr;             // the icon's menu, also the settings page's
     QAction* MenuItem5 = nullptr;               // "Taskvale-Zaza öffnen"
     QAction* MenuItemEinstellungen = nullptr;   // "Einstellungen"
+    QAction* MenuItemDiagnose = nullptr;        // "Diagnose speichern…"
     QMenu* MenuItem2 = nullptr;                 // "Befehle"
     QAction* MenuItem3 = nullptr;               // "Befehle" > "Jetzt Prüfen"
     QAction* MenuItem1 = nullptr;               // "Befehle" > "Nachrichten Anzeigen"
@@ -81,6 +82,7 @@ public:
 signals:
     void OpenWebsiteRequested();
     void SettingsRequested();
+    void DiagnosticsRequested();
     void CheckNowRequested();
     void ListRequested();
     void QuitRequested();

@@ -58,7 +58,19 @@ void QtDesktop::SetExitStatus(int status) {
 std::string QtDesktop::AskSaveFileName(const std::string& caption, const std::string& suggestedPath) {
     if (terminated_)
         return {};
+    // Whether an existing file is replaced is asked when the new one is ready to take its name.
     const QString chosen = QFileDialog::getSaveFileName(
-        QApplication::activeWindow(), QString::fromStdString(caption), QString::fromStdString(suggestedPath));
+        QApplication::activeWindow(), QString::fromStdString(caption), QString::fromStdString(suggestedPath),
+        QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     return QDir::toNativeSeparators(chosen).toStdString();
+}
+
+bool QtDesktop::Ask(const std::string& question) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), QString::fromStdString(question));
+    QPushButton* yes = box.addButton(tr("Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(tr("Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    Run(box);
+    return box.clickedButton() == yes;
 }

@@ -20,6 +20,7 @@ public:
 
     void SetExitStatus(int status) override;
     std::string AskSaveFileName(const std::string& caption, const std::string& suggestedPath) override;
+    bool Ask(const std::string& question) override;
 
     // The status the program ends with.
     int ExitStatus() const { return exitStatus_; }

@@ -3,6 +3,7 @@
 #include "platform/ManagedSettingsSource.h"
 #include "service/DiagnosticsLog.h"
 #include "service/ProxySettings.h"
+#include "service/ServiceAddress.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,6 +19,7 @@ constexpr const char* kCheckSingle = "CheckSingle";
 constexpr const char* kCheckDouble = "CheckDouble";
 constexpr const char* kAutostart = "Autostart";
 constexpr const char* kProxyAddress = "ProxyAddress";
+constexpr const char* kServiceAddress = "ServiceURL";
 // The settings page's slider and the click boxes' entries (-1: no action).
 constexpr std::int64_t kMinInterval = 1;
 constexpr std::int64_t kMaxInterval = 60;
@@ -85,6 +87,24 @@ public:
         return value.text;
     }
 
+    // The service's address as the built-in one is written: https, a host and an optional port.
+    std::optional<std::string> ServiceUrl(const platform::ManagedValues& values) const {
+        const auto found = values.find(kServiceAddress);
+        if (found == values.end())
+            return std::nullopt;
+        const ManagedValue& value = found->second;
+        if (value.type != ManagedValue::Type::Text) {
+            Ignore(kServiceAddress, "a " + value.typeName + ", not a text");
+            return std::nullopt;
+        }
+        if (const auto problem = Projectapi::ServiceAddress::Problem(value.text)) {
+            Ignore(kServiceAddress,
+                   "not the service's address (https://host or https://host:port): " + *problem);
+            return std::nullopt;
+        }
+        return value.text;
+    }
+
     AdministeredValues Read(const platform::ManagedValues& values) const {
         AdministeredValues read;
         read.settings.interval = Integer(values, kInterval, kMinInterval, kMaxInterval);
@@ -95,6 +115,7 @@ public:
         read.settings.checkDouble = Integer(values, kCheckDouble, kMinEntry, kMaxEntry);
         read.autostart = Flag(values, kAutostart);
         read.proxyAddress = Proxy(values);
+        read.serviceAddress = ServiceUrl(values);
         for (const auto& [name, value] : values) {
             if (name == "API-Key")
                 Ignore(name, "the API key is the user's own");
@@ -121,7 +142,7 @@ std::optional<T> FirstOf(const std::optional<T>& fixed, const std::optional<T>& 
 const std::vector<std::string>& AdministeredSettingNames() {
     static const std::vector<std::string> names{kInterval,        kShowEvery,   kOnlyNewValueName,
                                                 kOpenEveryUpdate, kCheckSingle, kCheckDouble,
-                                                kAutostart,       kProxyAddress};
+                                                kAutostart,       kProxyAddress, kServiceAddress};
     return names;
 }
 

@@ -23,6 +23,10 @@
 #include "shell/NotificationPoll.h"
 #include "shell/PollCatchUp.h"
 
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -81,6 +85,7 @@ void TrayProgram::Wire() {
     connect(page_.get(), &TFormTrayIcon::DiagnosticsRequested, this, [this] { SaveDiagnostics(); });
     connect(tray_.get(), &NotificationAreaIcon::OpenWebsiteRequested, this, [this] { MenuItem5Click(); });
     connect(tray_.get(), &NotificationAreaIcon::SettingsRequested, this, [this] { OpenMenu(); });
+    connect(tray_.get(), &NotificationAreaIcon::DiagnosticsRequested, this, [this] { SaveDiagnostics(); });
     connect(tray_.get(), &NotificationAreaIcon::CheckNowRequested, this,
             [this] { poll_->Timer1Timer(PollTrigger::User); });
     connect(tray_.get(), &NotificationAreaIcon::BalloonClicked, this, [this] { poll_->BalloonClicked(); });
@@ -211,21 +216,43 @@ void TrayProgram::SaveDiagnostics() {
             desktop_.ShowMessage(tr("Es gibt kein Diagnose-Protokoll.").toStdString());
             return;
         }
-        const std::filesystem::path suggested =
-            services_.log->Folder() / ("taskvale-zaza-diagnose-" + appVersion_ + ".tar");
-        const std::string chosen =
-            desktop_.AskSaveFileName(tr("Diagnose speichern").toStdString(), platform::Utf8Text(suggested));
-        if (chosen.empty())
-            return;
-        LogEvent("diagnostics saved");
-        std::string failure;
-        const std::string summary =
-            DiagnosticsSummary(appVersion_, session_.BaseAddress(), !session_.ApiKey().empty(),
-                               page_->Entered(), keeper_.Administered());
-        if (!WriteDiagnosticsArchive(platform::Utf8Path(chosen), summary, services_.log->Files(), failure))
-            desktop_.ShowMessage(tr("Die Diagnose konnte nicht gespeichert werden: %1")
-                                     .arg(QString::fromStdString(failure))
-                                     .toStdString());
+        // Where the user finds it again to send it: the Documents folder, not the hidden log's.
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        std::string suggested =
+            platform::Utf8Text(platform::Utf8Path(QDir::toNativeSeparators(folder).toStdString()) /
+                               DiagnosticsArchiveName(QDate::currentDate()));
+        for (;;) {
+            const std::string chosen =
+                desktop_.AskSaveFileName(tr("Diagnose speichern").toStdString(), suggested);
+            if (chosen.empty())
+                return;
+            LogEvent("diagnostics saved");
+            const std::string summary =
+                DiagnosticsSummary(appVersion_, {session_.BaseAddress(), session_.BaseAddressOrigin()},
+                                   !session_.ApiKey().empty(), page_->Entered(), keeper_.Administered());
+            const auto mayReplace = [&] {
+                return desktop_.Ask(tr("Die Datei \"%1\" gibt es schon. Soll sie ersetzt werden?")
+                                        .arg(QString::fromStdString(chosen))
+                                        .toStdString());
+            };
+            std::string failure;
+            switch (WriteDiagnosticsArchive(platform::Utf8Path(chosen), summary, services_.log->Files(),
+                                            mayReplace, failure)) {
+            case ArchiveOutcome::Written:
+                return;
+            case ArchiveOutcome::Kept:
+                // The user keeps that file and chooses another name.
+                suggested = chosen;
+                continue;
+            case ArchiveOutcome::Failed:
+                desktop_.ShowMessage(tr("Die Diagnose konnte nicht gespeichert werden: %1")
+                                         .arg(QString::fromStdString(failure))
+                                         .toStdString());
+                return;
+            }
+        }
     });
 }
 

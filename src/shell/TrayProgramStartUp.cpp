@@ -117,6 +117,9 @@ void TrayProgram::StartUp() {
             ReadAdministeredSettings(*services_.managedSettings, services_.executablePath, services_.log));
     session_.SetAdministeredProxy({keeper_.Administered().fixed.proxyAddress.value_or(""),
                                    keeper_.Administered().presets.proxyAddress.value_or("")});
+    session_.UseServiceAddress(Projectapi::ChooseServiceAddress(
+        keeper_.Administered().fixed.serviceAddress, keeper_.Administered().presets.serviceAddress));
+    LogEvent("service address: " + std::string(Projectapi::OriginText(session_.BaseAddressOrigin())));
     if (!StepWithText(tr("Open Registry")))
         return;
 

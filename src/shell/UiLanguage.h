@@ -6,7 +6,8 @@
 class QTranslator;
 
 // The program speaks German, its own language, or English: the first of the user's preferred
-// languages that is one of the two decides, and German when none is.
+// languages (platform/PreferredLanguages.h) that is one of the two decides, and German when none
+// is. A name counts by its language ("en_GB.UTF-8", "de-AT", "de_DE@euro"); "C" names none.
 enum class UiLanguage { German, English };
 
 UiLanguage UiLanguageFor(const QStringList& preferredLanguages);

@@ -87,8 +87,9 @@ TEST_F(DBusTray, TwoActivationsMakeADoubleClickAndOneActivationASingleClick) {
 TEST_F(DBusTray, TheMenuWorksThroughDBusAndBalloonsArriveAsNotifications) {
     ChildProcess& program = StartInTheTray();
     EXPECT_EQ(HostList("MenuLabels"),
-              (QStringList{"Taskvale-Zaza öffnen", "Einstellungen", "Befehle", "Befehle/Jetzt Prüfen",
-                           "Befehle/Nachrichten Anzeigen", "Benachrichtigungen pausieren", "Beenden"}));
+              (QStringList{"Taskvale-Zaza öffnen", "Einstellungen", "Diagnose speichern…", "Befehle",
+                           "Befehle/Jetzt Prüfen", "Befehle/Nachrichten Anzeigen", "Benachrichtigungen pausieren",
+                           "Beenden"}));
     QString toolTip;
     const QVariantList tip = Bus().CallHost("ToolTip");
     if (!tip.isEmpty())

@@ -121,6 +121,77 @@ TEST(ServiceAddressTest, ReadsHostAndPort) {
         EXPECT_THROW(ServiceAddress::Parse(invalid), ServiceError) << invalid;
 }
 
+// What an IT department may write as the service's address, and why anything else is refused,
+// in words that never quote it.
+TEST(ServiceAddressTest, SaysWhyAnAddressIsNotTheServicesWithoutQuotingIt) {
+    const struct {
+        const char* address;
+        const char* problem; // nullptr: none
+    } cases[] = {
+        {"https://harbolt.corp.example", nullptr},
+        {"https://harbolt.corp.example:8443", nullptr},
+        {"https://10.1.2.3:443", nullptr},
+        {"http://harbolt.corp.example", "not an https:// address"},
+        {"HARBOLT.corp.example", "not an https:// address"},
+        {"https://eva:Geheim1@harbolt.corp.example", "it carries a user name or password"},
+        {"https://eva@harbolt.corp.example", "it carries a user name or password"},
+        {"https://harbolt.corp.example/", "it has a path"},
+        {"https://harbolt.corp.example/harbolt", "it has a path"},
+        {"https://harbolt.corp.example?tenant=7", "it has a query"},
+        {"https://harbolt.corp.example#top", "it has a fragment"},
+        {"https://", "it names no host"},
+        {"https://:8443", "it names no host"},
+        {"https://harbolt corp", "its host is not a plain host name"},
+        {"https://[::1]:8443", "its host is not a plain host name"},
+        {"https://harbolt.corp.example:0", "its port is not a number from 1 to 65535"},
+        {"https://harbolt.corp.example:65536", "its port is not a number from 1 to 65535"},
+        {"https://harbolt.corp.example:", "its port is not a number from 1 to 65535"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto problem = ServiceAddress::Problem(c.address);
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << *problem;
+            EXPECT_NO_THROW(ServiceAddress::Parse(c.address));
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->rfind(c.problem, 0), 0u) << *problem;
+        EXPECT_EQ(problem->find("Geheim1"), std::string::npos);
+        EXPECT_THROW(ServiceAddress::Parse(c.address), ServiceError);
+    }
+}
+
+// A policy, then the variable for development, then a preset, then the address built in.
+TEST(ServiceBaseAddressTest, APolicyComesFirstThenTheEnvironmentThenAPreset) {
+    unsetenv("TASKVALE_SERVICE_URL");
+    const std::string builtIn = ServiceBaseAddress();
+    const std::optional<std::string> policy = "https://policy.example", preset = "https://preset.example";
+    const struct {
+        std::optional<std::string> policy, preset;
+        const char* environment;
+        std::string address;
+        ServiceAddressOrigin origin;
+    } cases[] = {
+        {policy, preset, "https://localhost:8443", "https://policy.example", ServiceAddressOrigin::Policy},
+        {std::nullopt, preset, "https://localhost:8443", "https://localhost:8443",
+         ServiceAddressOrigin::Environment},
+        {std::nullopt, preset, "", "https://preset.example", ServiceAddressOrigin::Preset},
+        {std::nullopt, preset, nullptr, "https://preset.example", ServiceAddressOrigin::Preset},
+        {std::nullopt, std::nullopt, nullptr, builtIn, ServiceAddressOrigin::BuiltIn},
+    };
+    for (const auto& c : cases) {
+        if (c.environment)
+            setenv("TASKVALE_SERVICE_URL", c.environment, 1);
+        else
+            unsetenv("TASKVALE_SERVICE_URL");
+        const ServiceAddressChoice chosen = ChooseServiceAddress(c.policy, c.preset);
+        EXPECT_EQ(chosen.address, c.address);
+        EXPECT_EQ(chosen.origin, c.origin) << c.address;
+    }
+    unsetenv("TASKVALE_SERVICE_URL");
+}
+
 TEST(ServiceBaseAddressTest, EnvironmentOverridesTheBuiltInAddress) {
     unsetenv("TASKVALE_SERVICE_URL");
     const std::string builtIn = ServiceBaseAddress();

@@ -7,7 +7,9 @@
 #include "platform/ManagedSettingsSource.h"
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/SettingsPolicy.h"
+#include "support/TlsTestServer.h"
 
+#include <QAction>
 #include <QXmlStreamReader>
 #include <set>
 
@@ -142,6 +144,20 @@ TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithAL
         {R"({"ProxyAddress": 3128})", "policy ProxyAddress ignored: a JSON number, not a text"},
         {R"({"ProxyAddress": "http://eva:Geheim-Pr0xy@proxy.corp:3128"})",
          "policy ProxyAddress ignored: it carries a user name or password"},
+        {R"({"ServiceURL": "http://harbolt.corp.example"})",
+         "policy ServiceURL ignored: not the service's address (https://host or https://host:port): not an "
+         "https:// address"},
+        {R"({"ServiceURL": "https://eva:Geheim-Pr0xy@harbolt.corp.example"})",
+         "policy ServiceURL ignored: not the service's address (https://host or https://host:port): it "
+         "carries "
+         "a user name or password"},
+        {R"({"ServiceURL": "https://harbolt.corp.example/"})",
+         "policy ServiceURL ignored: not the service's address (https://host or https://host:port): it has a "
+         "path"},
+        {R"({"ServiceURL": "https://harbolt.corp.example?tenant=7"})", "it has a query"},
+        {R"({"ServiceURL": "https://harbolt.corp.example#top"})", "it has a fragment"},
+        {R"({"ServiceURL": "https://harbolt.corp.example:99999"})", "its port is not a number"},
+        {R"({"ServiceURL": 443})", "policy ServiceURL ignored: a JSON number, not a text"},
         {R"({"API-Key": "0123456789abcdefXYZ"})", "policy API-Key ignored: the API key is the user's own"},
         {R"({"Tray_Intervall": 15})", "policy Tray_Intervall ignored: not a setting of the program"},
         {R"(["Tray_Interval", 15])", "Taskvale.json: not a JSON object; ignored"},
@@ -156,7 +172,7 @@ TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithAL
         EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
         EXPECT_FALSE(read.fixed.settings.interval || read.fixed.settings.showEvery ||
                      read.fixed.settings.onlyNew || read.fixed.settings.checkDouble || read.fixed.autostart ||
-                     read.fixed.proxyAddress);
+                     read.fixed.proxyAddress || read.fixed.serviceAddress);
         EXPECT_EQ(logged.find("Geheim-Pr0xy"), std::string::npos);
         EXPECT_EQ(logged.find("0123456789abcdefXYZ"), std::string::npos);
     }
@@ -182,6 +198,62 @@ TEST_F(AdministeredSettingsTest, APolicyBeatsAPresetAndTheUsersValue) {
     EXPECT_EQ(Slider(*program)->value(), 45);
     EXPECT_EQ(program->Session().Proxy().fixed, "http://policy.proxy:3128");
     EXPECT_EQ(program->Session().Proxy().preset, "http://preset.proxy:8080");
+}
+
+// A company's own instance of the service: the policy's address, else the variable for
+// development, else the preset's; each request, the browser and the diagnostics go there, and the
+// summary says where the address came from. A preset that breaks the rules is ignored.
+TEST_F(AdministeredSettingsTest, TheServiceAddressComesFromAPolicyThenTheEnvironmentThenAPreset) {
+    TlsTestServer service;
+    service.RespondWith([](const std::string&) {
+        return std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n"
+                           "{\"data\":[]}");
+    });
+    const std::string there = service.BaseAddress();
+    const std::string nowhere = "https://127.0.0.1:1";
+    StoreProtectedKey(kKey);
+    const struct {
+        const char* name;
+        std::optional<std::string> policy, preset;
+        const char* environment;
+        std::string summary;
+    } cases[] = {
+        {"a policy", there, nowhere, "https://127.0.0.1:1",
+         "service: " + there + " (from the IT department's policy)"},
+        {"the variable before a preset", std::nullopt, nowhere, there.c_str(),
+         "service: " + there + " (from the environment variable TASKVALE_SERVICE_URL)"},
+        {"a preset", std::nullopt, there, nullptr,
+         "service: " + there + " (from the IT department's preset)"},
+        {"a policy that breaks the rules, and a preset", there + "/harbolt", there, nullptr,
+         "service: " + there + " (from the IT department's preset)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePolicies(c.policy ? R"({"ServiceURL": ")" + *c.policy + "\"}" : "{}");
+        WritePresets(c.preset ? R"({"ServiceURL": ")" + *c.preset + "\"}" : "{}");
+        if (c.environment)
+            setenv("TASKVALE_SERVICE_URL", c.environment, 1);
+        else
+            unsetenv("TASKVALE_SERVICE_URL");
+        const std::size_t requests = service.Requests().size();
+        auto program = StartAdministered();
+        EXPECT_EQ(program->Session().BaseAddress(), there);
+        program->Poll().Timer1Timer();
+        EXPECT_EQ(service.Requests().size(), requests + 1) << "the poll went there";
+        program->Tray().MenuItem5->trigger();
+        EXPECT_EQ(desktop.openedUrls.back(), there);
+
+        desktop.saveFileName = (home / (std::string(c.name) + ".tar")).string();
+        program->Tray().MenuItemDiagnose->trigger();
+        const std::string archive = ReadFile(desktop.saveFileName);
+        EXPECT_NE(archive.find(c.summary + "\n"), std::string::npos) << archive.substr(512, 200);
+        EXPECT_EQ(archive.find("fixed by policy: service address") != std::string::npos,
+                  c.summary.find("policy") != std::string::npos);
+    }
+    EXPECT_NE(LogText().find("policy ServiceURL ignored: not the service's address (https://host or "
+                             "https://host:port): it has a path"),
+              std::string::npos);
+    unsetenv("TASKVALE_SERVICE_URL");
 }
 
 // Every policy that the Group Policy editor offers is one the program reads, and every value

@@ -1,11 +1,13 @@
-// The diagnostics log: rotated at its bound, readable by its user alone, and holding no secret
-// after a day of polls through a proxy that wants a login, with failures, an import and a save,
-// nor in the archive of "Diagnose speichern…".
+// The diagnostics log: rotated at its bound, readable by its user alone, never waiting on or
+// written through what stands in its place, and holding no secret after a day of polls through
+// a proxy that wants a login, with failures, an import and a save, nor in the archive of
+// "Diagnose speichern…".
 #include "NotificationFixture.h"
 
 #include "service/Projectapi.h"
 #include "service/ServiceAddress.h"
 #include "shell/DiagnosticsLogFile.h"
+#include "support/FifoUnblocker.h"
 #include "support/SquidProxy.h"
 
 #include <QAction>
@@ -65,6 +67,99 @@ TEST(DiagnosticsLog, EachEventIsOneLineWithItsTimeAndNoSecretItWasToldOf) {
     EXPECT_EQ(ReadFile(home / "logs/taskvale-zaza.log"),
               "1970-01-01T00:00:00Z first?second?third *** ***\n1970-01-01T00:00:00Z " +
                   std::string(64, 'x') + "\n");
+}
+
+// Only a secret long enough not to be an ordinary word is struck: a short one would strike the
+// log's own words and show where it stands.
+TEST(DiagnosticsLog, AShortSecretLeavesTheLogsOwnWordsAlone) {
+    TempFolder home;
+    DiagnosticsLogFile log(home / "logs");
+    log.KeepOut("poll");
+    log.KeepOut("notific");
+    log.KeepOut("Geheim#2024");
+    log.Write("poll: 4 notifications");
+    log.Write("a line that should never be: Geheim#2024 Geheim%232024");
+    const std::string text = ReadFile(home / "logs/taskvale-zaza.log");
+    EXPECT_NE(text.find(" poll: 4 notifications\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" a line that should never be: *** ***\n"), std::string::npos) << text;
+}
+
+// What another program may leave at the log's name: the log never waits on it, never writes
+// through it, sets it aside as it is and says so in its next line.
+TEST(DiagnosticsLog, WhatStandsInTheLogsPlaceIsSetAsideAndTheLogGoesOn) {
+    TempFolder home;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& log, const fs::path& victim)> plant;
+        fs::file_type type;
+        const char* said;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& log, const fs::path&) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); },
+         fs::file_type::fifo, "a FIFO"},
+        {"a link to another file",
+         [](const fs::path& log, const fs::path& victim) { fs::create_symlink(victim, log); },
+         fs::file_type::symlink, "a symbolic link"},
+        {"a dangling link",
+         [](const fs::path& log, const fs::path& victim) {
+             fs::create_symlink(victim.string() + ".new", log);
+         },
+         fs::file_type::symlink, "a symbolic link"},
+        {"a second name of another file",
+         [](const fs::path& log, const fs::path& victim) { fs::create_hard_link(victim, log); },
+         fs::file_type::regular, "a file with more than one name"},
+        {"a folder", [](const fs::path& log, const fs::path&) { fs::create_directories(log); },
+         fs::file_type::directory, "a folder"},
+    };
+    int tried = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = home / ("state-" + std::to_string(tried++));
+        const fs::path victim = home / ("Bericht-" + std::to_string(tried) + ".txt");
+        WriteFile(victim, "the user's own");
+        fs::create_directories(folder);
+        c.plant(folder / "taskvale-zaza.log", victim);
+        DiagnosticsLogFile log(folder);
+        log.Write("start: version 2.0.5");
+        log.Write("poll: 1 notifications");
+
+        EXPECT_EQ(ReadFile(victim), "the user's own");
+        EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+        EXPECT_EQ(fs::symlink_status(folder / "taskvale-zaza.log.set-aside").type(), c.type);
+        const std::string text = ReadFile(folder / "taskvale-zaza.log");
+        EXPECT_NE(text.find("diagnostics log: taskvale-zaza.log was " + std::string(c.said)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("set aside as taskvale-zaza.log.set-aside\n"), std::string::npos) << text;
+        EXPECT_LT(text.find("set aside as"), text.find("start: version 2.0.5")) << "said first, once";
+        EXPECT_EQ(text.find("set aside as", text.find("start: version")), std::string::npos);
+        EXPECT_NE(text.find("poll: 1 notifications"), std::string::npos);
+        EXPECT_EQ(ModeOf(folder / "taskvale-zaza.log"), 0600u);
+    }
+}
+
+// A FIFO at the log's name, where start-up writes its first line: the program starts, polls,
+// and logs the poll; a program that opened it as a plain file would wait there for a reader.
+class PlantedLog : public NotificationFixture {};
+
+TEST_F(PlantedLog, AFifoInTheLogsPlaceStopsNeitherStartUpNorThePoll) {
+    server.RespondWith([](const std::string&) { return Answer200(List({Note("7", "Hallo")})); });
+    const fs::path folder = home / "state/taskvale-zaza";
+    fs::create_directories(folder);
+    FifoUnblocker fifo(folder / "taskvale-zaza.log", "", FifoUnblocker::CodeOpens::ForWriting);
+    DiagnosticsLogFile log(folder);
+    ShellServices services = Services();
+    services.log = &log;
+    services.showBalloon = [](const Balloon&) {};
+    auto program = Start(std::move(services));
+    program->Poll().Timer1Timer();
+
+    EXPECT_FALSE(fifo.HadToUnblock());
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "taskvale-zaza.log.set-aside")));
+    const std::string text = ReadFile(folder / "taskvale-zaza.log");
+    for (const char* expected : {"diagnostics log: taskvale-zaza.log was a FIFO", "start: version",
+                                 "request GET /api/v1/user/notification status=200", "poll: 1 notifications"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
 // A day of polls every quarter hour through squid with a Basic login, with the service failing
@@ -162,6 +257,30 @@ TEST_F(DiagnosticsRedaction, ADayOfPollsLeavesNoSecretInTheLogOrTheArchive) {
         EXPECT_EQ(logs.find(secret.text), std::string::npos) << secret.what;
         EXPECT_EQ(archive.find(secret.text), std::string::npos) << secret.what;
     }
+}
+
+// A proxy's password that is an ordinary word of the log: the log's lines stay as they are,
+// and the password goes to the proxy alone.
+TEST_F(DiagnosticsRedaction, AShortProxyPasswordLeavesThePollsLineIntact) {
+    server.RespondWith([](const std::string&) {
+        return Answer200(List({Note("1", "a"), Note("2", "b"), Note("3", "c"), Note("4", "d")}));
+    });
+    SquidProxy proxy(server.Port(), SquidProxy::Login::Basic, {{"eva", "poll"}});
+    setenv("https_proxy", ("http://eva:poll@127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+    DiagnosticsLogFile log(home / "state/taskvale-zaza");
+    ShellServices services = Services();
+    services.log = &log;
+    services.showBalloon = [](const Balloon&) {};
+    auto program = Start(std::move(services));
+    program->Poll().Timer1Timer();
+    unsetenv("https_proxy");
+
+    const std::string text = ReadFile(home / "state/taskvale-zaza/taskvale-zaza.log");
+    EXPECT_NE(text.find(" poll: 4 notifications\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("sign-in Basic"), std::string::npos) << text;
+    EXPECT_EQ(text.find("***"), std::string::npos) << text;
+    EXPECT_EQ(text.find("eva"), std::string::npos) << text;
+    EXPECT_EQ(text.find(Base64("eva:poll")), std::string::npos) << text;
 }
 
 } // namespace

@@ -18,13 +18,17 @@
 // a grace period: the FIFO's writing end is then opened, `offered` written and the end closed
 // again, so that the code goes on (reading `offered` if it reads) and the test fails on
 // HadToUnblock() and on what the code made of `offered`, instead of hanging the suite.
+// For code that opens the FIFO to write, the reading end is opened after the grace period
+// instead and held; what the code then writes makes HadToUnblock() true.
 class FifoUnblocker {
 public:
-    FifoUnblocker(std::filesystem::path path, std::string offered)
-        : path_(std::move(path)), offered_(std::move(offered)) {
+    enum class CodeOpens { ForReading, ForWriting };
+
+    FifoUnblocker(std::filesystem::path path, std::string offered, CodeOpens opens = CodeOpens::ForReading)
+        : path_(std::move(path)), offered_(std::move(offered)), opens_(opens) {
         if (mkfifo(path_.c_str(), 0600) != 0)
             throw std::runtime_error("mkfifo " + path_.string());
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::thread([this] { opens_ == CodeOpens::ForReading ? Run() : RunReader(); });
     }
     ~FifoUnblocker() {
         {
@@ -61,8 +65,28 @@ private:
         }
     }
 
+    void RunReader() {
+        std::unique_lock lock(mutex_);
+        if (stopped_.wait_for(lock, std::chrono::seconds(2), [this] { return stop_; }))
+            return;
+        const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened {};
+        const bool fifo = fd >= 0 && fstat(fd, &opened) == 0 && S_ISFIFO(opened.st_mode);
+        while (fifo && !stop_) {
+            lock.unlock();
+            char buffer[4096];
+            if (read(fd, buffer, sizeof buffer) > 0)
+                unblocked_ = true;
+            lock.lock();
+            stopped_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop_; });
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+
     std::filesystem::path path_;
     std::string offered_;
+    CodeOpens opens_;
     std::mutex mutex_;
     std::condition_variable stopped_;
     bool stop_ = false;

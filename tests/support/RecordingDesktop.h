@@ -3,6 +3,7 @@
 #include "platform/Desktop.h"
 #include "platform/ProcessLauncher.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,15 @@ public:
     void SetExitStatus(int status) override { exitStatus = status; }
     std::string AskSaveFileName(const std::string&, const std::string& suggestedPath) override {
         suggestedSavePaths.push_back(suggestedPath);
-        return saveFileName;
+        if (saveFileNames.empty())
+            return saveFileName;
+        const std::string chosen = saveFileNames.front();
+        saveFileNames.erase(saveFileNames.begin());
+        return chosen;
+    }
+    bool Ask(const std::string& question) override {
+        questions.push_back(question);
+        return answerYes;
     }
 
     std::vector<std::string> messages;
@@ -36,6 +45,10 @@ public:
     bool goOnAfterError = true;
     std::vector<std::string> suggestedSavePaths;
     std::string saveFileName; // what the user chooses; empty: cancelled
+    // What the user chooses each time the dialog is shown, before saveFileName.
+    std::vector<std::string> saveFileNames;
+    std::vector<std::string> questions;
+    bool answerYes = false;
     std::function<void(const std::string&)> onMessage;
 };
 

@@ -21,12 +21,11 @@
 //                               named EXE that the user clicked its balloon, as the notification
 //                               area does (NIN_BALLOONUSERCLICK to the icon's window); exit status
 //                               1 when there is no such icon
-// windows.h first: the other Windows headers use its types.
+// windows.h first, in a block of its own: the others need its types.
 #include <windows.h>
 
-#include <wincred.h>
-
 #include <tlhelp32.h>
+#include <wincred.h>
 #include <wincrypt.h>
 #include <winternl.h>
 

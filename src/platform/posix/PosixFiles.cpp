@@ -33,16 +33,6 @@ fs::path HomeFolder() {
     return {};
 }
 
-namespace {
-
-// The XDG rules: an unset, empty or relative variable falls back to the home default.
-fs::path BaseFolder(const char* variable, const char* homeDefault) {
-    if (const char* value = std::getenv(variable); value && *value == '/')
-        return value;
-    const fs::path home = HomeFolder();
-    return home.empty() ? fs::path() : home / homeDefault;
-}
-
 bool WriteAll(int fd, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t written = write(fd, contents.data(), contents.size());
@@ -54,6 +44,16 @@ bool WriteAll(int fd, std::string_view contents) {
         contents.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+namespace {
+
+// The XDG rules: an unset, empty or relative variable falls back to the home default.
+fs::path BaseFolder(const char* variable, const char* homeDefault) {
+    if (const char* value = std::getenv(variable); value && *value == '/')
+        return value;
+    const fs::path home = HomeFolder();
+    return home.empty() ? fs::path() : home / homeDefault;
 }
 
 void SyncFolder(const fs::path& folder) {

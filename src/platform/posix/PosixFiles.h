@@ -30,6 +30,10 @@ private:
     int fd_;
 };
 
+// Writes all of `contents`, going on after an interrupted write; false with errno set when a
+// write failed.
+bool WriteAll(int fd, std::string_view contents);
+
 // $HOME, or the user's entry in the password database when it is unset or empty.
 std::filesystem::path HomeFolder();
 

@@ -1,5 +1,8 @@
 #include "SignInConversation.h"
 
+// windows.h first, in a block of its own: security.h needs its types.
+#include <windows.h>
+
 #define SECURITY_WIN32
 #include <windows.h>
 #include <security.h>

@@ -298,9 +298,14 @@ void TrayProgram::MenuItemBeendenClick() {
         desktop_.Terminate();
         return;
     }
-    // Owned windows go first, the last created first.
-    delete notifyList_.data();
-    delete loadForm_.data();
+    // Owned windows go first, the last created first, once the handler under way has returned:
+    // "Beenden" may come while a window shows a message box, its handler still on the stack.
+    for (QWidget* window :
+         {static_cast<QWidget*>(notifyList_.data()), static_cast<QWidget*>(loadForm_.data())})
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
     page_->hide();
     desktop_.Terminate();
 }

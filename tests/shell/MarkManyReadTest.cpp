@@ -155,6 +155,32 @@ TEST_F(MarkManyRead, AFailureStopsAtItsRowWithItsReportAndWhatWasMarkedStaysMark
     EXPECT_EQ(Rows(*program).size(), 20u);
 }
 
+// The report of a failed request lets the message loop run, and the user may end the program
+// from the tray icon's menu meanwhile: the list window goes once the run has returned from the
+// report, not under it.
+TEST_F(MarkManyRead, BeendenDuringAFailuresReportEndsTheProgramOnceTheRunHasReturned) {
+    server.Respond(Answer200(List(Notes(5))));
+    server.Respond(kMarked);
+    server.HangUpBeforeHandshake();
+    auto program = StartRecording();
+    program->Poll().Timer1Timer();
+    program->MenuItem1Click();
+    QPointer<TFNotyList> list = program->NotifyList();
+    bool listDuringTheReport = false;
+    desktop.onMessage = [&](const std::string&) {
+        program->Tray().MenuItemBeenden->trigger();
+        listDuringTheReport = !list.isNull();
+    };
+    ListButton(*program, "BtnReadAll")->click();
+    for (int turn = 0; turn < 1000 && list && list->ReadRun().Running(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(MarkedIds(), Ids(1, 1));
+    EXPECT_GE(desktop.terminations, 1);
+    EXPECT_TRUE(listDuringTheReport) << "the window went while its run was still showing the report";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.isNull()) << "\"Beenden\" frees the list window";
+}
+
 TEST_F(MarkManyRead, AlsGelesenMakierenMarksEverySelectedRow) {
     auto program = StartWithList(8);
     auto* grid = Find<QTableView>(*program->NotifyList(), "NotifyGrid");

@@ -418,6 +418,7 @@ TEST_F(Save, BeendenClosesTheWindowsAndEndsTheProgram) {
     auto program = Start();
     QPointer<TFormLoad> loadForm = program->LoadForm();
     program->Tray().MenuItemBeenden->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GE(desktop.terminations, 1);
     EXPECT_TRUE(loadForm.isNull()) << "owned windows are freed on close";
     EXPECT_FALSE(program->FormTrayIcon().isVisible());

@@ -102,6 +102,8 @@ TEST_P(CommandDuringStartUp, NeitherCrashesNorTouchesAWindowBeforeItExists) {
             EXPECT_EQ(message, kNoKeyBox) << "only the start-up's own box";
 
         if (command == "Beenden" || command == "BeendenInTheMenuBar") {
+            // The windows go once the handler under way has returned to the message loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_GE(desktop.terminations, 1);
             EXPECT_FALSE(program->Tray().TrayIconHarbolt->isVisible());
             EXPECT_FALSE(program->FormTrayIcon().isVisible());

@@ -169,6 +169,7 @@ TEST_F(Tray, MenuCommands) {
 
     QPointer<TFNotyList> list = program->NotifyList();
     program->Tray().MenuItemBeenden->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GE(desktop.terminations, 1);
     EXPECT_FALSE(program->Tray().TrayIconHarbolt->isVisible());
     EXPECT_FALSE(list) << "closing frees the list window";
@@ -178,6 +179,7 @@ TEST_F(Tray, MenuCommands) {
 TEST_F(Tray, BeendenInTheMenuBarEndsTheProgramToo) {
     auto program = StartRecording();
     program->FormTrayIcon().Menu1ItemBeenden->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GE(desktop.terminations, 1);
     EXPECT_FALSE(program->Tray().TrayIconHarbolt->isVisible());
     EXPECT_FALSE(program->NotifyList());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/SettingsValues.h"
+#include "settings/SettingsValues.h"
 
 #include <filesystem>
 #include <string>

@@ -5,10 +5,12 @@
 #include "ShellFixture.h"
 
 #include "platform/ManagedSettingsSource.h"
+#include "settings/SettingsTable.h"
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/SettingsPolicy.h"
 
 #include <QXmlStreamReader>
+#include <map>
 #include <set>
 
 namespace {
@@ -142,8 +144,8 @@ TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithAL
         const AdministeredSettings read = ReadAdministeredSettings(*managed, executablePath, &log);
         const std::string logged = LogText().substr(before.size());
         EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
-        EXPECT_FALSE(read.fixed.settings.interval || read.fixed.settings.showEvery ||
-                     read.fixed.settings.checkDouble || read.fixed.autostart || read.fixed.proxyAddress);
+        EXPECT_FALSE(read.fixed.interval || read.fixed.showEvery || read.fixed.checkDouble ||
+                     read.fixed.autostart || read.fixed.proxyAddress);
         EXPECT_EQ(logged.find("Geheim-Pr0xy"), std::string::npos);
         EXPECT_EQ(logged.find("0123456789abcdefXYZ"), std::string::npos);
     }
@@ -171,24 +173,46 @@ TEST_F(AdministeredSettingsTest, APolicyBeatsAPresetAndTheUsersValue) {
     EXPECT_EQ(program->Session().Proxy().preset, "http://preset.proxy:8080");
 }
 
-// Every policy that the Group Policy editor offers is one the program reads, and every value
-// the program reads is offered; the German and English texts name every string and dialog
-// that the template refers to.
-TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
-    const std::filesystem::path folder =
-        std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/policies";
-    const QString admx = QString::fromStdString(ReadFile(folder / "TaskvaleZaza.admx"));
-    std::set<std::string> offered, strings, presentations;
+// What the Group Policy editor offers for one value: a number (in a range, or one of a list), a
+// check box's 1 or 0, or a text.
+struct OfferedPolicy {
+    std::string kind;
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::set<std::int64_t> entries;
+};
+
+// The template's policies by value name. A list's entries are REG_DWORDs, read as the store reads
+// them: 4294967295 is -1.
+std::map<std::string, OfferedPolicy> OfferedPolicies(const QString& admx, std::set<std::string>& strings,
+                                                     std::set<std::string>& presentations) {
+    std::map<std::string, OfferedPolicy> offered;
+    std::string list;
     QXmlStreamReader reader(admx);
     while (!reader.atEnd()) {
         reader.readNext();
+        if (reader.isEndElement() && reader.name() == u"enum")
+            list.clear();
         if (!reader.isStartElement())
             continue;
         const auto attributes = reader.attributes();
-        if (attributes.hasAttribute("valueName"))
-            offered.insert(attributes.value("valueName").toString().toStdString());
+        const std::string valueName = attributes.value("valueName").toString().toStdString();
         if (reader.name() == u"policy") {
             EXPECT_EQ(attributes.value("key"), u"Software\\Policies\\Brevant\\Taskvale");
+            if (!valueName.empty())
+                offered[valueName].kind = "flag";
+        } else if (reader.name() == u"decimal" && !valueName.empty()) {
+            offered[valueName] = {"number",
+                                  attributes.value("minValue").toLongLong(),
+                                  attributes.value("maxValue").toLongLong(),
+                                  {}};
+        } else if (reader.name() == u"enum") {
+            list = valueName;
+            offered[list].kind = "list";
+        } else if (reader.name() == u"decimal" && !list.empty()) {
+            offered[list].entries.insert(static_cast<std::int32_t>(attributes.value("value").toUInt()));
+        } else if (reader.name() == u"text") {
+            offered[valueName].kind = "text";
         }
         for (const auto& attribute : attributes) {
             const QString value = attribute.value().toString();
@@ -198,9 +222,50 @@ TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
                 presentations.insert(value.mid(15).chopped(1).toStdString());
         }
     }
-    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    const auto& read = AdministeredSettingNames();
-    EXPECT_EQ(offered, std::set<std::string>(read.begin(), read.end()));
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return offered;
+}
+
+// Every policy that the Group Policy editor offers is a setting that the program reads, of its
+// type and range, and every setting that a policy may set is offered; the German and English
+// texts name every string and dialog that the template refers to.
+TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
+    const std::filesystem::path folder =
+        std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/policies";
+    std::set<std::string> strings, presentations;
+    const std::map<std::string, OfferedPolicy> offered = OfferedPolicies(
+        QString::fromStdString(ReadFile(folder / "TaskvaleZaza.admx")), strings, presentations);
+
+    std::set<std::string> administered;
+    for (const settings::SettingRow& row : settings::SettingRows()) {
+        if (row.administered != settings::Administered::ByPolicyOrPreset)
+            continue;
+        SCOPED_TRACE(row.name);
+        administered.insert(row.name);
+        const auto found = offered.find(row.name);
+        ASSERT_NE(found, offered.end());
+        const OfferedPolicy& policy = found->second;
+        std::visit(
+            settings::Overloaded{[&](const settings::NumberSetting& type) {
+                                     if (policy.kind == "list") {
+                                         std::set<std::int64_t> all;
+                                         for (std::int64_t entry = type.min; entry <= type.max; ++entry)
+                                             all.insert(entry);
+                                         EXPECT_EQ(policy.entries, all);
+                                         return;
+                                     }
+                                     EXPECT_EQ(policy.kind, "number");
+                                     EXPECT_EQ(policy.min, type.min);
+                                     EXPECT_EQ(policy.max, type.max);
+                                 },
+                                 [&](const settings::FlagSetting&) { EXPECT_EQ(policy.kind, "flag"); },
+                                 [&](const settings::TextSetting&) { EXPECT_EQ(policy.kind, "text"); }},
+            row.type);
+    }
+    std::set<std::string> offeredNames;
+    for (const auto& [name, policy] : offered)
+        offeredNames.insert(name);
+    EXPECT_EQ(offeredNames, administered);
     EXPECT_EQ(offered.count("API-Key"), 0u);
 
     for (const char* language : {"de-DE", "en-US"}) {

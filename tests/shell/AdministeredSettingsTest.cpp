@@ -228,10 +228,10 @@ std::map<std::string, OfferedPolicy> OfferedPolicies(const QString& admx, std::s
 
 // Every policy that the Group Policy editor offers is a setting that the program reads, of its
 // type and range, and every setting that a policy may set is offered; the German and English
-// texts name every string and dialog that the template refers to.
+// texts name every string and dialog that the template refers to, and the version they name is
+// the program's.
 TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
-    const std::filesystem::path folder =
-        std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/policies";
+    const std::filesystem::path folder = TASKVALE_POLICIES_DIR;
     std::set<std::string> strings, presentations;
     const std::map<std::string, OfferedPolicy> offered = OfferedPolicies(
         QString::fromStdString(ReadFile(folder / "TaskvaleZaza.admx")), strings, presentations);
@@ -275,6 +275,8 @@ TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
             EXPECT_NE(adml.find("<string id=\"" + id + "\">"), std::string::npos) << id;
         for (const auto& id : presentations)
             EXPECT_NE(adml.find("<presentation id=\"" + id + "\">"), std::string::npos) << id;
+        EXPECT_NE(adml.find("Taskvale-Zaza " TASKVALE_VERSION_TEXT " "), std::string::npos);
+        EXPECT_EQ(adml.find("@"), std::string::npos) << "every placeholder is filled";
     }
 }
 

@@ -39,6 +39,37 @@
     </message>
 </context>
 <context>
+    <name>NotificationAreaIcon</name>
+    <message>
+        <source>Taskvale-Zaza öffnen</source>
+        <translation>Open Taskvale-Zaza</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Befehle</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <source>Jetzt Prüfen</source>
+        <translation>Check now</translation>
+    </message>
+    <message>
+        <source>Nachrichten Anzeigen</source>
+        <translation>Show messages</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Tray-Icon schließen</source>
+        <translation>Close the tray icon</translation>
+    </message>
+</context>
+<context>
     <name>NotificationPoll</name>
     <message>
         <source>API-Key abgelehnt (%1)</source>
@@ -175,57 +206,6 @@
     <message>
         <source>Programm beenden</source>
         <translation>Quit the program</translation>
-    </message>
-</context>
-<context>
-    <name>StartUpController</name>
-    <message>
-        <source>Open Registry</source>
-        <translation>Open Registry</translation>
-    </message>
-    <message>
-        <source>API KEY done</source>
-        <translation>API KEY done</translation>
-    </message>
-    <message>
-        <source>First Registry Done</source>
-        <translation>First Registry Done</translation>
-    </message>
-    <message>
-        <source>Close Registry</source>
-        <translation>Close Registry</translation>
-    </message>
-    <message>
-        <source>Lade Anwendung</source>
-        <translation>Loading application</translation>
-    </message>
-    <message>
-        <source>Setup Running</source>
-        <translation>Setup Running</translation>
-    </message>
-    <message>
-        <source>Bitte den API Key für den Zugriff konfigurieren</source>
-        <translation>Please configure the API key for the access</translation>
-    </message>
-    <message>
-        <source>Das Programm konnte nicht nach &quot;%1&quot; verschoben werden. Es läuft unter seinem bisherigen Namen weiter. Der Autostart wird eingerichtet, sobald das Verschieben gelingt; beim nächsten Speichern versucht das Programm es erneut.</source>
-        <translation>The program could not be moved to &quot;%1&quot;. It keeps running under its present name. Autostart is set up once the move succeeds; the program tries again at the next save.</translation>
-    </message>
-    <message>
-        <source>Das Programm konnte nicht nach &quot;%1&quot; verschoben werden. Es läuft unter seinem bisherigen Namen weiter. Beim nächsten Speichern versucht das Programm es erneut.</source>
-        <translation>The program could not be moved to &quot;%1&quot;. It keeps running under its present name. The program tries again at the next save.</translation>
-    </message>
-    <message>
-        <source>Es gibt kein Diagnose-Protokoll.</source>
-        <translation>There is no diagnostics log.</translation>
-    </message>
-    <message>
-        <source>Diagnose speichern</source>
-        <translation>Save diagnostics</translation>
-    </message>
-    <message>
-        <source>Die Diagnose konnte nicht gespeichert werden: %1</source>
-        <translation>The diagnostics could not be saved: %1</translation>
     </message>
 </context>
 <context>
@@ -389,34 +369,54 @@
     </message>
 </context>
 <context>
-    <name>TrayIcon</name>
+    <name>TrayProgram</name>
     <message>
-        <source>Taskvale-Zaza öffnen</source>
-        <translation>Open Taskvale-Zaza</translation>
+        <source>Es gibt kein Diagnose-Protokoll.</source>
+        <translation>There is no diagnostics log.</translation>
     </message>
     <message>
-        <source>Einstellungen</source>
-        <translation>Settings</translation>
+        <source>Diagnose speichern</source>
+        <translation>Save diagnostics</translation>
     </message>
     <message>
-        <source>Befehle</source>
-        <translation>Commands</translation>
+        <source>Die Diagnose konnte nicht gespeichert werden: %1</source>
+        <translation>The diagnostics could not be saved: %1</translation>
     </message>
     <message>
-        <source>Jetzt Prüfen</source>
-        <translation>Check now</translation>
+        <source>Das Programm konnte nicht nach &quot;%1&quot; verschoben werden. Es läuft unter seinem bisherigen Namen weiter. Der Autostart wird eingerichtet, sobald das Verschieben gelingt; beim nächsten Speichern versucht das Programm es erneut.</source>
+        <translation>The program could not be moved to &quot;%1&quot;. It keeps running under its present name. Autostart is set up once the move succeeds; the program tries again at the next save.</translation>
     </message>
     <message>
-        <source>Nachrichten Anzeigen</source>
-        <translation>Show messages</translation>
+        <source>Das Programm konnte nicht nach &quot;%1&quot; verschoben werden. Es läuft unter seinem bisherigen Namen weiter. Beim nächsten Speichern versucht das Programm es erneut.</source>
+        <translation>The program could not be moved to &quot;%1&quot;. It keeps running under its present name. The program tries again at the next save.</translation>
     </message>
     <message>
-        <source>Beenden</source>
-        <translation>Exit</translation>
+        <source>Open Registry</source>
+        <translation>Open Registry</translation>
     </message>
     <message>
-        <source>Tray-Icon schließen</source>
-        <translation>Close the tray icon</translation>
+        <source>API KEY done</source>
+        <translation>API KEY done</translation>
+    </message>
+    <message>
+        <source>First Registry Done</source>
+        <translation>First Registry Done</translation>
+    </message>
+    <message>
+        <source>Close Registry</source>
+        <translation>Close Registry</translation>
+    </message>
+    <message>
+        <source>Lade Anwendung</source>
+        <translation>Loading application</translation>
+    </message>
+    <message>
+        <source>Setup Running</source>
+        <translation>Setup Running</translation>
+    </message>
+    <message>
+        <source>Bitte den API Key für den Zugriff konfigurieren</source>
+        <translation>Please configure the API key for the access</translation>
     </message>
 </context>
 </TS>

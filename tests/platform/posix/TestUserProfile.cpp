@@ -27,7 +27,8 @@ TestUserProfile::TestUserProfile() {
     if (mkdir(runtime.c_str(), 0700) != 0)
         throw std::runtime_error("mkdir failed");
     SetTestEnvironmentVariable("XDG_RUNTIME_DIR", runtime.string());
-    // The tray program's lock and channel are the home folder's.
+    // The tray program's lock and channel are the home folder's state folder's.
+    unsetenv("XDG_STATE_HOME");
     const fs::path home = folder_ / "home";
     if (mkdir(home.c_str(), 0700) != 0)
         throw std::runtime_error("mkdir failed");
@@ -43,6 +44,7 @@ TestUserProfile::~TestUserProfile() {
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_STATE_HOME");
     if (g_realHome.empty())
         unsetenv("HOME");
     else

@@ -280,4 +280,23 @@ TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
     }
 }
 
+// The MSI package presets exactly the settings that a preset may set, under their names.
+TEST(MsiPackage, PresetsExactlyTheSettingsTheProgramReads) {
+    const QString wxs = QString::fromStdString(
+        ReadFile(std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/taskvale-zaza.wxs"));
+    std::set<std::string> preset, administered;
+    QXmlStreamReader reader(wxs);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"RegistryValue" &&
+            reader.attributes().value("Key") == u"Software\\Brevant\\Taskvale")
+            preset.insert(reader.attributes().value("Name").toString().toStdString());
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    for (const settings::SettingRow& row : settings::SettingRows())
+        if (row.administered == settings::Administered::ByPolicyOrPreset)
+            administered.insert(row.name);
+    EXPECT_EQ(preset, administered);
+}
+
 } // namespace

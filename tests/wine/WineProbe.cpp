@@ -17,8 +17,10 @@
 //                               windows of class TaskvaleZazaInstance): "<process id> <title>"
 //   wine_probe credential NAME  prints the user name of the Credential Manager's generic
 //                               credential NAME, never its secret; exit status 1 when there is none
-#include <wincred.h>
+// windows.h before the headers that need its types.
 #include <windows.h>
+
+#include <wincred.h>
 
 #include <tlhelp32.h>
 #include <wincrypt.h>

@@ -2,8 +2,10 @@
 
 #include "platform/win/WideText.h"
 
-#include <wincred.h>
+// windows.h before the headers that need its types.
 #include <windows.h>
+
+#include <wincred.h>
 
 #include <stdexcept>
 

@@ -1,9 +1,11 @@
 #include "SignInConversation.h"
 
+// windows.h before the headers that need its types.
+#include <windows.h>
+
 #define SECURITY_WIN32
 #include <security.h>
 #include <sspi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>

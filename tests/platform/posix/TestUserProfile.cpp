@@ -1,6 +1,10 @@
 #include "platform/TestUserProfile.h"
 
+#include <QProcess>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -65,4 +69,14 @@ std::string ReadTestFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void EndWithTheTest(QProcess& process) {
+    const pid_t test = getpid();
+    process.setChildProcessModifier([test] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The test may have ended before the line above.
+        if (getppid() != test)
+            _exit(127);
+    });
 }

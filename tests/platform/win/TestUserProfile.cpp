@@ -1,5 +1,6 @@
 #include "platform/TestUserProfile.h"
 
+#include <QProcess>
 #include <windows.h>
 
 #include <cstdlib>
@@ -55,3 +56,6 @@ std::string ReadTestFile(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// Under Wine the helpers end with the prefix's server, which the run stops at its end.
+void EndWithTheTest(QProcess&) {}

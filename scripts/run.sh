@@ -6,14 +6,16 @@
 #   scripts/run.sh --service https://HOST ... against that service, with your own profile
 #
 # Other arguments go to the program, for example -tevraxml FILE for an import run.
-# The demo never touches your own settings: the program gets its own XDG_CONFIG_HOME and
-# XDG_DATA_HOME under build/demo-profile, made afresh on each run.
+# The demo never touches your own settings: the program gets its own XDG_CONFIG_HOME,
+# XDG_DATA_HOME, XDG_STATE_HOME (its lock and its log) and XDG_RUNTIME_DIR under
+# build/demo-profile, made afresh on each run, so a program of yours that runs meanwhile neither
+# takes it over nor hears of it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
 
 usage() {
-    sed -n '2,11s/^# \{0,1\}//p' "$0"
+    sed -n '2,12s/^# \{0,1\}//p' "$0"
 }
 
 service=
@@ -69,8 +71,9 @@ source "$root/scripts/lib/sandbox.bash"
 demo_key=$sandbox_demo_key
 profile=$build_dir/demo-profile
 rm -rf "$profile"
-mkdir -p "$profile/config/Brevant" "$profile/data" "$profile/sandbox"
-chmod 700 "$profile"
+mkdir -p "$profile/config/Brevant" "$profile/data" "$profile/state" "$profile/runtime" "$profile/sandbox"
+# Qt takes a runtime folder that only its user may enter, and says so of any other.
+chmod 700 "$profile" "$profile/runtime"
 
 sandbox_pid=
 stop_sandbox() {
@@ -116,6 +119,6 @@ run: demo against the local sandbox service at $service_url (not the Harbolt ser
 MSG
 status=0
 env XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" XDG_STATE_HOME="$profile/state" \
-    TASKVALE_SERVICE_URL="$service_url" SSL_CERT_FILE="$ca_file" \
+    XDG_RUNTIME_DIR="$profile/runtime" TASKVALE_SERVICE_URL="$service_url" SSL_CERT_FILE="$ca_file" \
     "$program" "${args[@]}" || status=$?
 exit "$status"

@@ -6,8 +6,17 @@ scratch=$(mktemp -d)
 mkdir -p "$scratch/tmp"
 # TMPDIR keeps the server's socket folder in the scratch folder too. The host's certificate
 # settings would let OpenSSL under Wine trust what Windows does not: a Windows user has none.
-export WINEPREFIX="$scratch/prefix" TMPDIR="$scratch/tmp" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$scratch/prefix" TMPDIR="$scratch/tmp" WINEDEBUG=-all
 unset SSL_CERT_FILE SSL_CERT_DIR
+# Wine writes nothing outside the scratch folder. Its menu builder would put menu entries, desktop
+# files and icons for each installed program into ~/.local and ~/.config, so it is off; the shell
+# folders of the prefix (Desktop, Documents, Downloads, ...) would be links into the home folder,
+# so they are made folders of the prefix below; and whatever else Wine or its libraries keep in
+# a home (fontconfig's cache, say) goes to a home of the run's own.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME="$scratch/home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+mkdir -p "$HOME"
 # The program speaks the language of the user's Windows, and these runs meet it in German, its
 # own, as a German office's Windows would show it. Wine takes that language from the locale,
 # which is made here from Debian's locale sources (the machine need not have it generated).
@@ -31,6 +40,14 @@ trap wine_prefix_cleanup EXIT
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wine64 wineboot --init </dev/null >/dev/null 2>&1
+for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [[ -L $folder ]]; then
+        rm "$folder"
+        mkdir "$folder"
+    fi
+done
+# An update of the prefix (a newer Wine) would link them again.
+echo disable >"$WINEPREFIX/.update-timestamp"
 
 # Without Windows' fonts Qt would fall back to a symbol font and edit fields would show no
 # text; the dialog fonts are mapped to DejaVu Sans, as Windows' own would be there.

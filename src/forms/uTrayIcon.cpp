@@ -1,7 +1,7 @@
 #include "forms/uTrayIcon.h"
 
 #include "forms/LockedSliderStyle.h"
-#include "forms/SettingsValues.h"
+#include "settings/SettingsTable.h"
 #include "ui_uTrayIcon.h"
 
 #include <QAbstractItemView>
@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <algorithm>
+#include <array>
 
 // The icon and the layouts are compiled into the application library; a static library needs
 // its resources registered by hand, outside any namespace.
@@ -56,8 +57,9 @@ void NameInnerPartsAfterLabel(QComboBox* box, const QLabel* label) {
 }
 
 // A stored entry outside the boxes' items leaves the box as it is; -1 chooses none.
-void ChooseStoredEntry(QComboBox* box, const std::optional<std::int32_t>& entry) {
-    if (entry && *entry >= -1 && *entry <= 1)
+void ChooseStoredEntry(QComboBox* box, settings::Setting setting, const std::optional<std::int32_t>& entry) {
+    const settings::NumberSetting& entries = settings::NumberOf(setting);
+    if (entry && *entry >= entries.min && *entry <= entries.max)
         box->setCurrentIndex(*entry);
 }
 
@@ -70,6 +72,10 @@ TFormTrayIcon::TFormTrayIcon(QWidget* parent)
     ui->setupUi(this);
     setWindowIcon(QIcon(":/icons/taskvale-zaza.png"));
     BuildMenuBar();
+    const settings::NumberSetting& interval = settings::NumberOf(settings::Setting::Interval);
+    ui->TInterval->setRange(interval.min, interval.max);
+    Show(settings::Defaults());
+    RememberShown();
 
     connect(ui->ButtonOK, &QPushButton::clicked, this, [this] { Menu1ItemHideClick(); });
     connect(ui->TInterval, &QSlider::valueChanged, this, [this] { TIntervalChange(); });
@@ -151,37 +157,33 @@ void TFormTrayIcon::ShowPage() {
     ui->EAPI_Key->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void TFormTrayIcon::Show(const SettingsToSave& values) {
+    ui->EAPI_Key->setText(QString::fromStdString(values.apiKey));
+    ui->TInterval->setValue(values.interval);
+    ui->CheckBox1->setChecked(values.showEvery);
+    ui->ChkNurNeue->setChecked(values.onlyNew);
+    ui->CheckBox2->setChecked(values.autostart);
+    ui->ChkNachrichten->setChecked(values.openEveryUpdate);
+    ui->CheckSingle->setCurrentIndex(values.checkSingle);
+    ui->CheckDouble->setCurrentIndex(values.checkDouble);
+}
+
 void TFormTrayIcon::RememberShown() {
-    const SettingsToSave now = Entered();
-    shown_.apiKey = now.apiKey;
-    shown_.interval = now.interval;
-    shown_.showEvery = now.showEvery;
-    shown_.onlyNew = now.onlyNew;
-    shown_.autostart = now.autostart;
-    shown_.openEveryUpdate = now.openEveryUpdate;
-    shown_.checkSingle = now.checkSingle;
-    shown_.checkDouble = now.checkDouble;
+    shown_.values = Entered();
     shown_.singleText = ui->CheckSingle->currentText();
     shown_.doubleText = ui->CheckDouble->currentText();
 }
 
 void TFormTrayIcon::LeaveUnsaved() {
-    ui->EAPI_Key->setText(QString::fromStdString(shown_.apiKey));
-    ui->TInterval->setValue(shown_.interval);
-    ui->CheckBox1->setChecked(shown_.showEvery);
-    ui->ChkNurNeue->setChecked(shown_.onlyNew);
-    ui->CheckBox2->setChecked(shown_.autostart);
-    ui->ChkNachrichten->setChecked(shown_.openEveryUpdate);
-    ui->CheckSingle->setCurrentIndex(shown_.checkSingle);
+    Show(shown_.values);
     ui->CheckSingle->setEditText(shown_.singleText);
-    ui->CheckDouble->setCurrentIndex(shown_.checkDouble);
     ui->CheckDouble->setEditText(shown_.doubleText);
     hide();
 }
 
 void TFormTrayIcon::ShowApiKey(const std::string& key) {
     ui->EAPI_Key->setText(QString::fromStdString(key));
-    shown_.apiKey = key;
+    shown_.values.apiKey = key;
 }
 
 void TFormTrayIcon::ShowStoredSettings(const StoredSettings& stored) {
@@ -196,58 +198,66 @@ void TFormTrayIcon::ShowStoredSettings(const StoredSettings& stored) {
         ui->ChkNurNeue->setChecked(*stored.onlyNew);
     if (stored.openEveryUpdate)
         ui->ChkNachrichten->setChecked(*stored.openEveryUpdate);
-    ChooseStoredEntry(ui->CheckSingle, stored.checkSingle);
-    ChooseStoredEntry(ui->CheckDouble, stored.checkDouble);
+    ChooseStoredEntry(ui->CheckSingle, settings::Setting::CheckSingle, stored.checkSingle);
+    ChooseStoredEntry(ui->CheckDouble, settings::Setting::CheckDouble, stored.checkDouble);
     // The key shown is the one the program put there, not what may have been typed meanwhile.
-    const std::string key = shown_.apiKey;
+    const std::string key = shown_.values.apiKey;
     RememberShown();
-    shown_.apiKey = key;
+    shown_.values.apiKey = key;
 }
 
 void TFormTrayIcon::CheckAutostart() {
     ui->CheckBox2->setChecked(true);
-    shown_.autostart = true;
+    shown_.values.autostart = true;
 }
 
 void TFormTrayIcon::SetAutostart(bool checked) {
     ui->CheckBox2->setChecked(checked);
 }
 
-void TFormTrayIcon::ShowFixedSettings(const AdministeredValues& fixed) {
-    ShowStoredSettings(fixed.settings);
+void TFormTrayIcon::ShowFixedSettings(const StoredSettings& fixed) {
+    ShowStoredSettings(fixed);
     if (fixed.autostart)
         ui->CheckBox2->setChecked(*fixed.autostart);
     const QString byIt = tr("Diese Einstellung hat Ihre IT-Abteilung festgelegt.");
+    using settings::Setting;
     // The labels beside a fixed control are greyed with it, so that the row reads as locked in
     // every style.
-    const auto fix = [&](QWidget* control, bool isFixed, std::initializer_list<QWidget*> labels = {}) {
-        if (!isFixed)
-            return;
+    const struct {
+        Setting setting;
+        QWidget* control;
+        std::array<QWidget*, 2> labels;
+    } controls[] = {
+        {Setting::Interval, ui->TInterval, {ui->LInterval, ui->LaInterval}},
+        {Setting::ShowEvery, ui->CheckBox1, {}},
+        {Setting::OnlyNew, ui->ChkNurNeue, {}},
+        {Setting::OpenEveryUpdate, ui->ChkNachrichten, {}},
+        {Setting::CheckSingle, ui->CheckSingle, {ui->LabelSingle}},
+        {Setting::CheckDouble, ui->CheckDouble, {ui->LabelDouble}},
+        {Setting::Autostart, ui->CheckBox2, {}},
+    };
+    for (const auto& [setting, control, labels] : controls) {
+        if (!settings::Holds(fixed, settings::RowOf(setting)))
+            continue;
         control->setEnabled(false);
         control->setToolTip(byIt);
-        for (QWidget* label : labels) {
-            label->setEnabled(false);
-            label->setToolTip(byIt);
-        }
-    };
-    fix(ui->TInterval, fixed.settings.interval.has_value(), {ui->LInterval, ui->LaInterval});
-    fix(ui->CheckBox1, fixed.settings.showEvery.has_value());
-    fix(ui->ChkNurNeue, fixed.settings.onlyNew.has_value());
-    fix(ui->ChkNachrichten, fixed.settings.openEveryUpdate.has_value());
-    fix(ui->CheckSingle, fixed.settings.checkSingle.has_value(), {ui->LabelSingle});
-    fix(ui->CheckDouble, fixed.settings.checkDouble.has_value(), {ui->LabelDouble});
-    fix(ui->CheckBox2, fixed.autostart.has_value());
-    if (fixed.settings.interval) {
+        for (QWidget* label : labels)
+            if (label) {
+                label->setEnabled(false);
+                label->setToolTip(byIt);
+            }
+    }
+    if (fixed.interval) {
         auto* locked = new LockedSliderStyle(QStyleFactory::create(ui->TInterval->style()->name()));
         locked->setParent(ui->TInterval);
         ui->TInterval->setStyle(locked);
     }
     // A fixed "no action" names itself instead of leaving an empty box.
-    if (fixed.settings.checkSingle == -1) {
+    if (fixed.checkSingle == -1) {
         ui->CheckSingle->setEditText(tr("Keine Aktion"));
         shown_.singleText = ui->CheckSingle->currentText();
     }
-    if (fixed.settings.checkDouble == -1) {
+    if (fixed.checkDouble == -1) {
         ui->CheckDouble->setEditText(tr("Keine Aktion"));
         shown_.doubleText = ui->CheckDouble->currentText();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/ReleasedWhenHidden.h"
+#include "settings/SettingsValues.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -10,9 +11,6 @@
 
 class QAction;
 class QMenu;
-struct AdministeredValues;
-struct SettingsToSave;
-struct StoredSettings;
 
 namespace Ui {
 class TFormTrayIcon;
@@ -53,7 +51,7 @@ public:
     void CheckAutostart();
     void SetAutostart(bool checked);
     // The values that the IT department fixed: shown, and disabled with a tooltip that says so.
-    void ShowFixedSettings(const AdministeredValues& fixed);
+    void ShowFixedSettings(const StoredSettings& fixed);
     // What the controls hold now, with the key field's text unchanged.
     SettingsToSave Entered() const;
 
@@ -80,19 +78,14 @@ private:
     // What the page showed when it was opened, or as the program last filled it since; the
     // click boxes' texts too, which may be typed.
     struct Shown {
-        std::string apiKey;
-        int interval = 1;
-        bool showEvery = false;
-        bool onlyNew = false;
-        bool autostart = false;
-        bool openEveryUpdate = false;
-        int checkSingle = -1;
-        int checkDouble = -1;
+        SettingsToSave values;
         QString singleText;
         QString doubleText;
     };
 
     void BuildMenuBar();
+    // Puts the values into the controls.
+    void Show(const SettingsToSave& values);
     void RememberShown();
     // Leaving the page unsaved (the system's close, Escape): it shows again what it showed when
     // it was opened, so that nothing thrown away comes back or is saved by the next OK.

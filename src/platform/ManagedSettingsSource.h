@@ -21,8 +21,8 @@ struct ManagedValue {
 };
 using ManagedValues = std::map<std::string, ManagedValue>;
 
-// Where the IT department fixes or presets the settings, by value name ("Tray_Interval",
-// "Autostart", "ProxyAddress", ...).
+// Where the IT department fixes or presets the settings, by the value names of the settings
+// table (src/settings).
 //
 // Windows: policies under HKLM\Software\Policies\Brevant\Taskvale, then the same path under
 // HKCU (the machine's value wins); presets under HKLM\Software\Brevant\Taskvale; the MSI's

@@ -3,6 +3,7 @@
 #include "platform/DiagnosticsFolder.h"
 #include "platform/NewFile.h"
 #include "platform/Utf8Path.h"
+#include "settings/SettingsTable.h"
 #include "shell/DiagnosticsLogFile.h"
 
 #include <cstdio>
@@ -107,34 +108,44 @@ std::string DiagnosticsArchiveName(const QDate& day) {
 std::string DiagnosticsSummary(const std::string& version, const Projectapi::ServiceAddressChoice& service,
                                bool keyStored, const SettingsToSave& shown,
                                const AdministeredSettings& administered) {
+    using namespace settings;
     std::string summary = "Taskvale-Zaza " + version + "\n";
     summary += "system: " + platform::OperatingSystemName() + "\n";
     summary += "service: " + ServiceText(service) + "\n";
     summary += "proxy source: " + ProxySourceName(administered) + "\n";
-    summary += "API key: " + std::string(keyStored ? "set" : "none") + "\n";
-    summary += "interval: " + std::to_string(shown.interval) + " min\n";
-    summary += "balloon per message: " + std::string(shown.showEvery ? "on" : "off") + "\n";
-    summary += "only new notifications: " + std::string(shown.onlyNew ? "on" : "off") + "\n";
-    summary += "list after each update: " + std::string(shown.openEveryUpdate ? "on" : "off") + "\n";
-    summary += "click: " + std::to_string(shown.checkSingle) +
-               ", double click: " + std::to_string(shown.checkDouble) + "\n";
-    summary += "autostart: " + std::string(shown.autostart ? "on" : "off") +
-               (administered.machineAutostart ? " (the machine's entry)" : "") + "\n";
+    std::string fixed;
+    for (const SettingRow& row : SettingRows()) {
+        if (!row.summary)
+            continue;
+        if (row.administered == Administered::ByPolicyOrPreset && Holds(administered.fixed, row))
+            fixed += fixed.empty() ? row.summary : std::string(", ") + row.summary;
+        // No text is shown, for it may be a path or an address: of the key only whether there is one.
+        const std::optional<std::string> value =
+            std::visit(Overloaded{[&](const NumberSetting& type) -> std::optional<std::string> {
+                                      if (!type.shown)
+                                          return std::nullopt;
+                                      return std::to_string(shown.*type.shown) + type.unit;
+                                  },
+                                  [&](const FlagSetting& type) -> std::optional<std::string> {
+                                      if (!type.shown)
+                                          return std::nullopt;
+                                      return shown.*type.shown ? "on" : "off";
+                                  },
+                                  [&](const TextSetting&) -> std::optional<std::string> {
+                                      if (row.home != Home::ProtectedInSettingsKey)
+                                          return std::nullopt;
+                                      return keyStored ? "set" : "none";
+                                  }},
+                       row.type);
+        if (!value)
+            continue;
+        summary += std::string(row.summary) + ": " + *value;
+        if (row.setting == Setting::Autostart && administered.machineAutostart)
+            summary += " (the machine's entry)";
+        summary += "\n";
+    }
     summary +=
         "installed for the machine: " + std::string(administered.installedForMachine ? "yes" : "no") + "\n";
-    std::string fixed;
-    const StoredSettings& f = administered.fixed.settings;
-    for (const auto& [name, isFixed] : {std::pair{"interval", f.interval.has_value()},
-                                        {"balloon per message", f.showEvery.has_value()},
-                                        {"only new notifications", f.onlyNew.has_value()},
-                                        {"list after each update", f.openEveryUpdate.has_value()},
-                                        {"click", f.checkSingle.has_value()},
-                                        {"double click", f.checkDouble.has_value()},
-                                        {"autostart", administered.fixed.autostart.has_value()},
-                                        {"proxy", administered.fixed.proxyAddress.has_value()},
-                                        {"service address", administered.fixed.serviceAddress.has_value()}})
-        if (isFixed)
-            fixed += fixed.empty() ? name : std::string(", ") + name;
     summary += "fixed by policy: " + (fixed.empty() ? std::string("none") : fixed) + "\n";
     return summary;
 }

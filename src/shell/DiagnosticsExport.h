@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/SettingsValues.h"
 #include "service/ServiceAddress.h"
+#include "settings/SettingsValues.h"
 
 #include <QDate>
 #include <cstdint>

@@ -5,24 +5,36 @@
 #include "platform/IniFile.h"
 #include "platform/Utf8Path.h"
 #include "service/ApiSession.h"
+#include "settings/SettingsTable.h"
 #include "shell/SettingsPolicy.h"
 
 #include <filesystem>
 
 using platform::StoreAccess;
 using platform::ValueType;
+using namespace settings;
 
 namespace {
 
-// Reads one value when it exists; its error goes to `errors` and leaves it empty.
-template <class T, class Read>
-std::optional<T> ReadIfStored(platform::SettingsStore& registry, const char* name, Read read,
-                              std::vector<std::string>& errors) {
+std::int32_t Read(platform::SettingsStore& registry, const char* name, const NumberSetting&) {
+    return registry.ReadInteger(name);
+}
+bool Read(platform::SettingsStore& registry, const char* name, const FlagSetting&) {
+    return registry.ReadBool(name);
+}
+std::string Read(platform::SettingsStore& registry, const char* name, const TextSetting&) {
+    return registry.ReadString(name);
+}
+
+// Reads one value when it exists; a value that cannot be read stays empty, with its failure.
+template <class Type>
+auto ReadIfStored(platform::SettingsStore& registry, const char* name, const Type& type,
+                  std::vector<Failure>& failures) -> std::optional<decltype(Read(registry, name, type))> {
     try {
         if (registry.ValueExists(name))
-            return read(name);
+            return Read(registry, name, type);
     } catch (const std::exception& error) {
-        errors.emplace_back(error.what());
+        failures.push_back({FailureKind::ValueOfAnotherType, error.what()});
     }
     return std::nullopt;
 }
@@ -51,37 +63,43 @@ bool SettingsKeeper::OpenForLoading() {
     return loading_->OpenKey(kSettingsKey, true);
 }
 
-std::optional<std::string> SettingsKeeper::StoredApiKey() {
-    const std::string name = "API-Key";
-    if (!loading_->ValueExists(name))
-        return std::nullopt;
+Result<std::optional<std::string>> SettingsKeeper::StoredApiKey() {
+    const std::string name = NameOf(Setting::ApiKey);
     std::string key;
-    if (loading_->GetValueType(name) == ValueType::String) {
-        key = loading_->ReadString(name);
-    } else {
-        std::optional<std::string> plain = protection_.Unprotect(loading_->ReadBinary(name));
-        TakeNoticesOf(protection_);
-        if (!plain)
-            return std::nullopt;
-        key = std::move(*plain);
+    try {
+        if (!loading_->ValueExists(name))
+            return {};
+        if (loading_->GetValueType(name) == ValueType::String) {
+            key = loading_->ReadString(name);
+        } else {
+            std::optional<std::string> plain = protection_.Unprotect(loading_->ReadBinary(name));
+            TakeNoticesOf(protection_);
+            if (!plain)
+                return {};
+            key = std::move(*plain);
+        }
+    } catch (const std::exception& error) {
+        return {std::nullopt, Failure{FailureKind::ValueOfAnotherType, error.what()}};
     }
     if (!Projectapi::ApiSession::KeyUsable(key, Projectapi::ApiSession::KeyUse::Stored))
-        return std::nullopt;
-    return key;
+        return {};
+    return {std::move(key), std::nullopt};
 }
 
-StoredSettings SettingsKeeper::LoadRemaining(std::vector<std::string>& errors) {
-    platform::SettingsStore& registry = *loading_;
-    const auto integer = [&](const char* name) { return registry.ReadInteger(name); };
-    const auto flag = [&](const char* name) { return registry.ReadBool(name); };
-    StoredSettings loaded;
-    loaded.interval = ReadIfStored<std::int32_t>(registry, "Tray_Interval", integer, errors);
-    loaded.showEvery = ReadIfStored<bool>(registry, "Tray_ShowEvery", flag, errors);
-    loaded.onlyNew = ReadIfStored<bool>(registry, kOnlyNewValueName, flag, errors);
-    loaded.openEveryUpdate = ReadIfStored<bool>(registry, "Tray_OpenEveryUpdate", flag, errors);
-    loaded.checkSingle = ReadIfStored<std::int32_t>(registry, "CheckSingle", integer, errors);
-    loaded.checkDouble = ReadIfStored<std::int32_t>(registry, "CheckDouble", integer, errors);
-    return WithAdministered(loaded, administered_);
+LoadedSettings SettingsKeeper::LoadRemaining() {
+    LoadedSettings loaded;
+    for (const SettingRow& row : SettingRows()) {
+        if (row.home != Home::SettingsKey)
+            continue;
+        std::visit(
+            [&](const auto& type) {
+                if (type.stored)
+                    loaded.values.*type.stored = ReadIfStored(*loading_, row.name, type, loaded.failures);
+            },
+            row.type);
+    }
+    loaded.values = WithAdministered(loaded.values, administered_);
+    return loaded;
 }
 
 void SettingsKeeper::CloseAfterLoading() {
@@ -90,43 +108,78 @@ void SettingsKeeper::CloseAfterLoading() {
     loading_.reset();
 }
 
-bool SettingsKeeper::AutostartStarts(const std::string& executablePath) {
-    return autostart_.Starts(executablePath);
+Result<bool> SettingsKeeper::AutostartStarts(const std::string& executablePath) {
+    try {
+        return {autostart_.Starts(executablePath), std::nullopt};
+    } catch (const std::exception& error) {
+        return {false, Failure{FailureKind::AutostartRefused, error.what()}};
+    }
 }
 
-void SettingsKeeper::Save(const SettingsToSave& settings, const std::string& targetPath) {
+std::optional<Failure> SettingsKeeper::Save(const SettingsToSave& settings) {
     std::unique_ptr<platform::SettingsStore> registry = OpenStore(StoreAccess::Write);
-    // A key that cannot be opened ends the save as a refused write does: nothing after it may
-    // act as if the settings, the API key above all, were stored.
-    platform::OpenKeyForWriting(*registry, kSettingsKey);
-    const std::vector<std::uint8_t> protectedKey = protection_.Protect(settings.apiKey);
-    TakeNoticesOf(protection_);
-    registry->WriteBinary("API-Key", protectedKey);
-    // A value that the IT department fixed stays the policy's: the user's own stays as it was.
-    const StoredSettings& fixed = administered_.fixed.settings;
-    if (!fixed.interval)
-        registry->WriteInteger("Tray_Interval", settings.interval);
-    if (!fixed.showEvery)
-        registry->WriteBool("Tray_ShowEvery", settings.showEvery);
-    if (!fixed.onlyNew)
-        registry->WriteBool(kOnlyNewValueName, settings.onlyNew);
-    if (!fixed.openEveryUpdate)
-        registry->WriteBool("Tray_OpenEveryUpdate", settings.openEveryUpdate);
-    if (!fixed.checkSingle)
-        registry->WriteInteger("CheckSingle", settings.checkSingle);
-    if (!fixed.checkDouble)
-        registry->WriteInteger("CheckDouble", settings.checkDouble);
-    registry->WriteString("executable", targetPath);
+    try {
+        // A key that cannot be opened ends the save as a refused write does: nothing after it may
+        // act as if the settings, the API key above all, were stored.
+        platform::OpenKeyForWriting(*registry, kSettingsKey);
+    } catch (const std::exception& error) {
+        return Failure{FailureKind::StoreRefused, error.what()};
+    }
+    std::vector<std::uint8_t> protectedKey;
+    try {
+        protectedKey = protection_.Protect(settings.apiKey);
+        TakeNoticesOf(protection_);
+    } catch (const std::exception& error) {
+        TakeNoticesOf(protection_);
+        return Failure{FailureKind::KeyNotProtected, error.what()};
+    }
+    try {
+        WriteValues(*registry, settings, protectedKey);
+    } catch (const std::exception& error) {
+        return Failure{FailureKind::StoreRefused, error.what()};
+    }
     registry->CloseKey();
-    // The machine's entry starts the program for every user; one of the user's own would only
-    // start it a second time. A policy's value is what the page shows, and so is saved.
-    WriteAutostart(settings.autostart && !administered_.machineAutostart, targetPath);
+    try {
+        // The machine's entry starts the program for every user; one of the user's own would
+        // only start it a second time. A policy's value is what the page shows, and so is saved.
+        WriteAutostart(settings.autostart && !administered_.machineAutostart, settings.executable);
+    } catch (const std::exception& error) {
+        return Failure{FailureKind::AutostartRefused, error.what()};
+    }
+    return std::nullopt;
+}
+
+void SettingsKeeper::WriteValues(platform::SettingsStore& registry, const SettingsToSave& settings,
+                                 const std::vector<std::uint8_t>& protectedKey) {
+    for (const SettingRow& row : SettingRows()) {
+        // A value that the IT department fixed stays the policy's: the user's own stays as it was.
+        if (Holds(administered_.fixed, row))
+            continue;
+        const bool protectedValue = row.home == Home::ProtectedInSettingsKey;
+        if (row.home != Home::SettingsKey && !protectedValue)
+            continue;
+        std::visit(Overloaded{[&](const NumberSetting& type) {
+                                  if (type.shown)
+                                      registry.WriteInteger(row.name, settings.*type.shown);
+                              },
+                              [&](const FlagSetting& type) {
+                                  if (type.shown)
+                                      registry.WriteBool(row.name, settings.*type.shown);
+                              },
+                              [&](const TextSetting& type) {
+                                  if (protectedValue)
+                                      registry.WriteBinary(row.name, protectedKey);
+                                  else if (type.shown)
+                                      registry.WriteString(row.name, settings.*type.shown);
+                              }},
+                   row.type);
+    }
 }
 
 void SettingsKeeper::ForgetExecutable() {
     std::unique_ptr<platform::SettingsStore> registry = OpenStore(StoreAccess::Write);
     if (registry->OpenKey(kSettingsKey, true))
-        registry->DeleteValue("executable");
+        registry->DeleteValue(NameOf(Setting::Executable));
     registry->CloseKey();
     WriteAutostart(false, {});
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "forms/SettingsValues.h"
+#include "settings/SettingsValues.h"
 
 #include <string>
-#include <vector>
 
 namespace platform {
 class ManagedSettingsSource;
@@ -12,16 +11,14 @@ namespace Projectapi {
 class DiagnosticsLog;
 }
 
-// The names under which policies and presets set the settings of the page, as the ADMX
-// template and the MSI's properties write them.
-const std::vector<std::string>& AdministeredSettingNames();
-
-// The policies and presets of `source`, each of the right type and within what the settings
-// page allows; any other value, an unknown name and the API key are left out with one line in
-// `log` (which may be null). A value that the log names is never quoted when it is text.
+// The policies and presets of `source`: each setting of the table that the IT department may set,
+// of its type and within its range; any other value, an unknown name and the API key are left
+// out with one line in `log` (which may be null). A value that the log names is never quoted
+// when it is text.
 AdministeredSettings ReadAdministeredSettings(platform::ManagedSettingsSource& source,
                                               const std::string& executablePath,
                                               Projectapi::DiagnosticsLog* log);
 
-// What applies: a fixed value, else the user's own, else the preset.
+// What applies of the values in the settings key: a fixed value, else the user's own, else the
+// preset. The autostart entry and the proxy have rules of their own.
 StoredSettings WithAdministered(const StoredSettings& user, const AdministeredSettings& administered);

@@ -173,6 +173,13 @@ void TrayProgram::Guarded(const std::function<void()>& work) {
     platform::RunReportingErrors(desktop_, work);
 }
 
+void TrayProgram::ReportSettingsFailure(const settings::Failure& failure) {
+    if (quitAfterStartUp_)
+        return;
+    if (!desktop_.ReportError(failure.message))
+        desktop_.Terminate();
+}
+
 void TrayProgram::SaveSettings() {
     // Saving before start-up has loaded the stored settings would overwrite them.
     if (HeldBackByStartUp([this] { SaveSettings(); }))
@@ -183,7 +190,8 @@ void TrayProgram::SaveSettings() {
                                            ? Projectapi::FileNameWithoutApiKey(services_.executablePath)
                                                  .value_or(services_.executablePath)
                                            : services_.executablePath;
-        const SettingsToSave entered = page_->Entered();
+        SettingsToSave entered = page_->Entered();
+        entered.executable = targetPath;
         if (services_.log)
             services_.log->KeepOut(entered.apiKey);
         session_.SetApiKey(entered.apiKey);
@@ -191,13 +199,12 @@ void TrayProgram::SaveSettings() {
         poll_->SetIntervalMinutes(entered.interval);
         poll_->ShowEveryMessage = entered.showEvery;
         poll_->Announcer().OnlyNew = entered.onlyNew;
-        try {
-            keeper_.Save(entered, targetPath);
-        } catch (...) {
-            ShowNotices();
-            throw;
-        }
+        const std::optional<settings::Failure> failure = keeper_.Save(entered);
         ShowNotices();
+        if (failure) {
+            ReportSettingsFailure(*failure);
+            return;
+        }
         LogEvent("settings saved: interval " + std::to_string(entered.interval) + " min, autostart " +
                  (entered.autostart ? "on" : "off"));
         if (keyFromFileName_)

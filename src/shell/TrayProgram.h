@@ -88,6 +88,8 @@ private:
     void WireAnnouncements();
     void ShowPause();
     void Guarded(const std::function<void()>& work);
+    // The program's error report, as for any error in a handler: the user goes on or ends it.
+    void ReportSettingsFailure(const settings::Failure& failure);
 
     ShellServices services_;
     platform::Desktop& desktop_;

@@ -127,9 +127,11 @@ void TrayProgram::StartUp() {
     ShowNotices();
     bool keyStored = false;
     if (opened) {
-        std::optional<std::string> storedKey;
-        Guarded([&] { storedKey = keeper_.StoredApiKey(); });
+        settings::Result<std::optional<std::string>> stored = keeper_.StoredApiKey();
         ShowNotices();
+        if (stored.failure)
+            ReportSettingsFailure(*stored.failure);
+        const std::optional<std::string>& storedKey = stored.value;
         keyStored = storedKey.has_value();
         if (storedKey) {
             if (services_.log)
@@ -153,10 +155,11 @@ void TrayProgram::StartUp() {
     if (!StepWithText(tr("First Registry Done")))
         return;
 
-    Guarded([&] {
-        if (keeper_.AutostartStarts(services_.executablePath))
-            page_->CheckAutostart();
-    });
+    const settings::Result<bool> autostart = keeper_.AutostartStarts(services_.executablePath);
+    if (autostart.value)
+        page_->CheckAutostart();
+    if (autostart.failure)
+        ReportSettingsFailure(*autostart.failure);
     ApplyAdministeredSettings(!keyStored);
     if (!StepWithText(tr("Close Registry")))
         return;
@@ -199,8 +202,8 @@ void TrayProgram::FindApiKeyOutsideTheStore() {
 }
 
 void TrayProgram::LoadSettings() {
-    std::vector<std::string> errors;
-    const StoredSettings stored = keeper_.LoadRemaining(errors);
+    const LoadedSettings loaded = keeper_.LoadRemaining();
+    const StoredSettings& stored = loaded.values;
     if (stored.interval) {
         poll_->IntervalMinutes = *stored.interval;
         poll_->Timer1->SetInterval(kTimer1AfterStoredIntervalMs);
@@ -210,8 +213,8 @@ void TrayProgram::LoadSettings() {
     if (stored.onlyNew)
         poll_->Announcer().OnlyNew = *stored.onlyNew;
     page_->ShowStoredSettings(stored);
-    for (const std::string& error : errors)
-        Guarded([&] { throw platform::StoreError(error); });
+    for (const settings::Failure& failure : loaded.failures)
+        ReportSettingsFailure(failure);
 }
 
 bool TrayProgram::ArmLeftoverCleanUp() {
@@ -257,7 +260,7 @@ void TrayProgram::ApplyAdministeredSettings(bool firstStart) {
     if (firstStart && administered.presets.autostart && !administered.fixed.autostart)
         page_->SetAutostart(*administered.presets.autostart);
     page_->ShowFixedSettings(administered.fixed);
-    const StoredSettings& fixed = administered.fixed.settings;
+    const StoredSettings& fixed = administered.fixed;
     if (fixed.interval)
         poll_->IntervalMinutes = *fixed.interval;
     if (fixed.showEvery)

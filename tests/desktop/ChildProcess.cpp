@@ -1,9 +1,6 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -35,48 +32,15 @@ std::vector<std::string> MergedEnvironment(const std::map<std::string, std::stri
     return entries;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (auto& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-struct SpawnActions {
-    posix_spawn_file_actions_t actions;
-    SpawnActions() { posix_spawn_file_actions_init(&actions); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-};
-
-pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environment, SpawnActions& actions) {
-    auto argv = Pointers(arguments);
-    auto envp = Pointers(environment);
-    pid_t pid = -1;
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A process group of its own, so that a stop reaches what the program starts itself.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const int error = posix_spawnp(&pid, argv[0], &actions.actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(error));
-    return pid;
-}
-
 } // namespace
 
 ChildProcess::ChildProcess(const Options& options) {
-    SpawnActions actions;
-    const std::string output = options.output.empty() ? "/dev/null" : options.output.string();
-    posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions.actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions.actions, STDOUT_FILENO, STDERR_FILENO);
+    testsupport::ProcessStreams streams;
+    streams.outputFile = options.output.empty() ? "/dev/null" : options.output.string();
+    streams.inherited = options.inherited;
     started_ = std::chrono::steady_clock::now();
-    pid_ =
-        Spawn(options.arguments, MergedEnvironment(options.environment, options.unsetEnvironment), actions);
+    process_ = std::make_unique<testsupport::TiedProcess>(
+        options.arguments, MergedEnvironment(options.environment, options.unsetEnvironment), streams);
 }
 
 ChildProcess::~ChildProcess() {
@@ -84,29 +48,15 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Running() {
-    if (status_)
-        return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return false;
-    }
-    return true;
+    return !process_->Status();
 }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds within) {
-    WaitUntil([this] { return !Running(); }, within, std::chrono::milliseconds(20));
-    return status_;
+    return process_->WaitForExit(within);
 }
 
 void ChildProcess::Stop() {
-    if (!Running())
-        return;
-    kill(-pid_, SIGTERM);
-    if (!WaitForExit(std::chrono::seconds(5))) {
-        kill(-pid_, SIGKILL);
-        WaitForExit(std::chrono::seconds(5));
-    }
+    process_->Stop(std::chrono::seconds(5));
 }
 
 ToolResult RunTool(const std::vector<std::string>& arguments,
@@ -114,13 +64,13 @@ ToolResult RunTool(const std::vector<std::string>& arguments,
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0)
         return {};
-    SpawnActions actions;
-    posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions.actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
+    testsupport::ProcessStreams streams;
+    streams.output = pipe[1];
+    streams.errorsAlso = false;
+    std::unique_ptr<testsupport::TiedProcess> tool;
     try {
-        pid = Spawn(arguments, MergedEnvironment(environment, {}), actions);
+        tool = std::make_unique<testsupport::TiedProcess>(arguments, MergedEnvironment(environment, {}),
+                                                          streams);
     } catch (const std::runtime_error&) {
         close(pipe[0]);
         close(pipe[1]);
@@ -137,9 +87,8 @@ ToolResult RunTool(const std::vector<std::string>& arguments,
         result.output.append(buffer, static_cast<std::size_t>(got));
     }
     close(pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<int> status = tool->WaitForExit(std::chrono::minutes(5));
+    result.status = status && *status < 128 ? *status : -1;
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TiedProcess.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -9,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace desktop {
 
-// A process that the tests start and own: it is stopped when the object goes.
+// A process that the tests start and own: it is stopped when the object goes, and with the test
+// however the test ends.
 class ChildProcess {
 public:
     struct Options {
@@ -21,6 +22,7 @@ public:
         std::map<std::string, std::string> environment; // set on top of the test's own
         std::vector<std::string> unsetEnvironment;
         std::filesystem::path output; // stdout and stderr go here; empty: /dev/null
+        std::vector<int> inherited;   // descriptors the program keeps, under their numbers
     };
 
     // Throws std::runtime_error when the program cannot be started.
@@ -29,7 +31,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return process_->Pid(); }
     bool Running();
     // The exit status once the process has ended within the time, or nothing.
     std::optional<int> WaitForExit(std::chrono::milliseconds within);
@@ -38,8 +40,7 @@ public:
     std::chrono::steady_clock::time_point Started() const { return started_; }
 
 private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
+    std::unique_ptr<testsupport::TiedProcess> process_;
     std::chrono::steady_clock::time_point started_;
 };
 

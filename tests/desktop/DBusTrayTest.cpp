@@ -88,8 +88,8 @@ TEST_F(DBusTray, TheMenuWorksThroughDBusAndBalloonsArriveAsNotifications) {
     ChildProcess& program = StartInTheTray();
     EXPECT_EQ(HostList("MenuLabels"),
               (QStringList{"Taskvale-Zaza öffnen", "Einstellungen", "Diagnose speichern…", "Befehle",
-                           "Befehle/Jetzt Prüfen", "Befehle/Nachrichten Anzeigen", "Benachrichtigungen pausieren",
-                           "Beenden"}));
+                           "Befehle/Jetzt Prüfen", "Befehle/Nachrichten Anzeigen",
+                           "Benachrichtigungen pausieren", "Beenden"}));
     QString toolTip;
     const QVariantList tip = Bus().CallHost("ToolTip");
     if (!tip.isEmpty())

@@ -50,9 +50,10 @@ ChildProcess::Options ProgramOptions(const VirtualDesktop& desktop, const sandbo
                                 {"XDG_RUNTIME_DIR", RuntimeFolder(folder).string()},
                                 {"TASKVALE_SERVICE_URL", sandbox.BaseAddress()},
                                 {"SSL_CERT_FILE", sandbox.AuthorityFile().string()}});
-    // Without a session bus Qt docks its icon in the X tray host, as on a plain X desktop.
-    options.unsetEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SESSION_MANAGER",
-                                "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORMTHEME"};
+    // Without a session bus Qt docks its icon in the X tray host, as on a plain X desktop; without
+    // the caller's state folder the lock and the log are the run's home's.
+    options.unsetEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY",      "SESSION_MANAGER",
+                                "XDG_CURRENT_DESKTOP",      "QT_QPA_PLATFORMTHEME", "XDG_STATE_HOME"};
     options.output = folder / "program.log";
     return options;
 }

@@ -74,6 +74,7 @@ std::unique_ptr<VirtualDesktop> VirtualDesktop::Start(const std::filesystem::pat
             "Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
             "-dpi", "96"};
         xvfb.output = logFolder / "xvfb.log";
+        xvfb.inherited = {ready[1]};
         desktop->xvfb_ = std::make_unique<ChildProcess>(xvfb);
     } catch (const std::exception& error) {
         close(ready[0]);

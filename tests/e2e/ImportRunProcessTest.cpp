@@ -3,6 +3,10 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -84,6 +88,13 @@ TEST_P(ImportRunProcess, SendsTheFileToTheOnlyCompanyAndEndsByItself) {
 
     QProcess process;
     process.setProcessEnvironment(environment);
+    // A program that hangs ends with the test, however the test ends.
+    const pid_t test = getpid();
+    process.setChildProcessModifier([test] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != test)
+            _exit(127);
+    });
     // Started through a shell script that holds the path's bytes as they are, whatever their
     // encoding: QProcess would pass its arguments through QString.
     const fs::path starter = folder / "start-import.sh";

@@ -1,12 +1,12 @@
 // Every window in English, as a user whose system speaks English meets it: the texts translated
 // and none of them cut off; and in German, the program's own language, none cut off either.
 #include "forms/ProxySignInDialog.h"
-#include "forms/SettingsValues.h"
 #include "forms/XMLUploader.h"
 #include "forms/uLoadForm.h"
 #include "forms/uNotyList.h"
 #include "forms/uTrayIcon.h"
 #include "service/ApiSession.h"
+#include "settings/SettingsValues.h"
 #include "support/Controls.h"
 #include "support/RecordingDesktop.h"
 #include "support/Translation.h"

@@ -1,8 +1,8 @@
 // A setting that the IT department fixed looks locked on the settings page, in the Windows style
 // (which Windows programs under Wine and without a theme get) and in Fusion: the slider's handle
 // and its labels greyed, and a fixed "no action" named instead of an empty box.
-#include "forms/SettingsValues.h"
 #include "forms/uTrayIcon.h"
+#include "settings/SettingsValues.h"
 #include "support/Controls.h"
 
 #include <QApplication>
@@ -54,8 +54,8 @@ TEST(LockedControls, AFixedSliderAndItsLabelsLookDisabledInTheWindowsStyleAndInF
         QApplication::setStyle(style);
         StoredSettings own;
         own.interval = 42;
-        AdministeredValues fixed;
-        fixed.settings.interval = 42;
+        StoredSettings fixed;
+        fixed.interval = 42;
         TFormTrayIcon free, locked;
         free.ShowStoredSettings(own);
         locked.ShowFixedSettings(fixed);
@@ -77,9 +77,9 @@ TEST(LockedControls, AFixedSliderAndItsLabelsLookDisabledInTheWindowsStyleAndInF
 }
 
 TEST(LockedControls, AFixedNoActionIsNamedInItsBox) {
-    AdministeredValues fixed;
-    fixed.settings.checkSingle = -1;
-    fixed.settings.checkDouble = 0;
+    StoredSettings fixed;
+    fixed.checkSingle = -1;
+    fixed.checkDouble = 0;
     TFormTrayIcon page;
     page.ShowFixedSettings(fixed);
     auto* single = Find<QComboBox>(page, "CheckSingle");

@@ -57,8 +57,9 @@ TEST(IdenticalCopy, OnlyACopyWithTheSameBytesIsDeleted) {
 
         EXPECT_EQ(fs::symlink_status(named, ignored).type() != fs::file_type::not_found, there && !c.deleted);
         EXPECT_EQ(ReadTestFile(original), bytes) << "the original stays whole";
-        if (fs::exists(folder / "elsewhere.exe"))
+        if (fs::exists(folder / "elsewhere.exe")) {
             EXPECT_EQ(ReadTestFile(folder / "elsewhere.exe"), bytes) << "a link's target stays";
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TestUserProfile.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -20,6 +22,7 @@ class InstanceHelperProcess {
 public:
     explicit InstanceHelperProcess(const QStringList& arguments) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        EndWithTheTest(process_);
         process_.start(QString::fromUtf8(TASKVALE_INSTANCE_HELPER), arguments);
     }
     ~InstanceHelperProcess() {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+class QProcess;
+
 // Points this process's per-user settings, protection key, autostart list and (on Linux)
 // runtime folder at a fresh private place for the life of the object, so that tests never
 // touch the real user's. On Linux, processes started meanwhile inherit these places.
@@ -25,3 +27,8 @@ void SetTestEnvironmentVariable(const std::string& name, const std::string& valu
 // Writes `contents` to `path` as bytes, creating the folders on the way.
 void WriteTestFile(const std::filesystem::path& path, const std::string& contents);
 std::string ReadTestFile(const std::filesystem::path& path);
+
+// Has the process, before it is started, end with the test however the test ends: on Linux the
+// system kills it when the test's thread ends (PR_SET_PDEATHSIG), for a helper that holds the
+// lock would otherwise wait for requests for ever.
+void EndWithTheTest(QProcess& process);

@@ -5,12 +5,14 @@
 #include "ShellFixture.h"
 
 #include "platform/ManagedSettingsSource.h"
+#include "settings/SettingsTable.h"
 #include "shell/DiagnosticsLogFile.h"
 #include "shell/SettingsPolicy.h"
 #include "support/TlsTestServer.h"
 
 #include <QAction>
 #include <QXmlStreamReader>
+#include <map>
 #include <set>
 
 namespace {
@@ -170,9 +172,9 @@ TEST_F(AdministeredSettingsTest, AValueOfTheWrongTypeOrOutOfRangeIsIgnoredWithAL
         const AdministeredSettings read = ReadAdministeredSettings(*managed, executablePath, &log);
         const std::string logged = LogText().substr(before.size());
         EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
-        EXPECT_FALSE(read.fixed.settings.interval || read.fixed.settings.showEvery ||
-                     read.fixed.settings.onlyNew || read.fixed.settings.checkDouble || read.fixed.autostart ||
-                     read.fixed.proxyAddress || read.fixed.serviceAddress);
+        EXPECT_FALSE(read.fixed.interval || read.fixed.showEvery || read.fixed.onlyNew ||
+                     read.fixed.checkDouble || read.fixed.autostart || read.fixed.proxyAddress ||
+                     read.fixed.serviceAddress);
         EXPECT_EQ(logged.find("Geheim-Pr0xy"), std::string::npos);
         EXPECT_EQ(logged.find("0123456789abcdefXYZ"), std::string::npos);
     }
@@ -256,24 +258,46 @@ TEST_F(AdministeredSettingsTest, TheServiceAddressComesFromAPolicyThenTheEnviron
     unsetenv("TASKVALE_SERVICE_URL");
 }
 
-// Every policy that the Group Policy editor offers is one the program reads, and every value
-// the program reads is offered; the German and English texts name every string and dialog
-// that the template refers to.
-TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
-    const std::filesystem::path folder =
-        std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/policies";
-    const QString admx = QString::fromStdString(ReadFile(folder / "TaskvaleZaza.admx"));
-    std::set<std::string> offered, strings, presentations;
+// What the Group Policy editor offers for one value: a number (in a range, or one of a list), a
+// check box's 1 or 0, or a text.
+struct OfferedPolicy {
+    std::string kind;
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::set<std::int64_t> entries;
+};
+
+// The template's policies by value name. A list's entries are REG_DWORDs, read as the store reads
+// them: 4294967295 is -1.
+std::map<std::string, OfferedPolicy> OfferedPolicies(const QString& admx, std::set<std::string>& strings,
+                                                     std::set<std::string>& presentations) {
+    std::map<std::string, OfferedPolicy> offered;
+    std::string list;
     QXmlStreamReader reader(admx);
     while (!reader.atEnd()) {
         reader.readNext();
+        if (reader.isEndElement() && reader.name() == u"enum")
+            list.clear();
         if (!reader.isStartElement())
             continue;
         const auto attributes = reader.attributes();
-        if (attributes.hasAttribute("valueName"))
-            offered.insert(attributes.value("valueName").toString().toStdString());
+        const std::string valueName = attributes.value("valueName").toString().toStdString();
         if (reader.name() == u"policy") {
             EXPECT_EQ(attributes.value("key"), u"Software\\Policies\\Brevant\\Taskvale");
+            if (!valueName.empty())
+                offered[valueName].kind = "flag";
+        } else if (reader.name() == u"decimal" && !valueName.empty()) {
+            offered[valueName] = {"number",
+                                  attributes.value("minValue").toLongLong(),
+                                  attributes.value("maxValue").toLongLong(),
+                                  {}};
+        } else if (reader.name() == u"enum") {
+            list = valueName;
+            offered[list].kind = "list";
+        } else if (reader.name() == u"decimal" && !list.empty()) {
+            offered[list].entries.insert(static_cast<std::int32_t>(attributes.value("value").toUInt()));
+        } else if (reader.name() == u"text") {
+            offered[valueName].kind = "text";
         }
         for (const auto& attribute : attributes) {
             const QString value = attribute.value().toString();
@@ -283,9 +307,50 @@ TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
                 presentations.insert(value.mid(15).chopped(1).toStdString());
         }
     }
-    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    const auto& read = AdministeredSettingNames();
-    EXPECT_EQ(offered, std::set<std::string>(read.begin(), read.end()));
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return offered;
+}
+
+// Every policy that the Group Policy editor offers is a setting that the program reads, of its
+// type and range, and every setting that a policy may set is offered; the German and English
+// texts name every string and dialog that the template refers to, and the version they name is
+// the program's.
+TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
+    const std::filesystem::path folder = TASKVALE_POLICIES_DIR;
+    std::set<std::string> strings, presentations;
+    const std::map<std::string, OfferedPolicy> offered = OfferedPolicies(
+        QString::fromStdString(ReadFile(folder / "TaskvaleZaza.admx")), strings, presentations);
+
+    std::set<std::string> administered;
+    for (const settings::SettingRow& row : settings::SettingRows()) {
+        if (row.administered != settings::Administered::ByPolicyOrPreset)
+            continue;
+        SCOPED_TRACE(row.name);
+        administered.insert(row.name);
+        const auto found = offered.find(row.name);
+        ASSERT_NE(found, offered.end());
+        const OfferedPolicy& policy = found->second;
+        std::visit(
+            settings::Overloaded{[&](const settings::NumberSetting& type) {
+                                     if (policy.kind == "list") {
+                                         std::set<std::int64_t> all;
+                                         for (std::int64_t entry = type.min; entry <= type.max; ++entry)
+                                             all.insert(entry);
+                                         EXPECT_EQ(policy.entries, all);
+                                         return;
+                                     }
+                                     EXPECT_EQ(policy.kind, "number");
+                                     EXPECT_EQ(policy.min, type.min);
+                                     EXPECT_EQ(policy.max, type.max);
+                                 },
+                                 [&](const settings::FlagSetting&) { EXPECT_EQ(policy.kind, "flag"); },
+                                 [&](const settings::TextSetting&) { EXPECT_EQ(policy.kind, "text"); }},
+            row.type);
+    }
+    std::set<std::string> offeredNames;
+    for (const auto& [name, policy] : offered)
+        offeredNames.insert(name);
+    EXPECT_EQ(offeredNames, administered);
     EXPECT_EQ(offered.count("API-Key"), 0u);
 
     for (const char* language : {"de-DE", "en-US"}) {
@@ -295,7 +360,28 @@ TEST(PolicyTemplates, OfferExactlyTheSettingsTheProgramReads) {
             EXPECT_NE(adml.find("<string id=\"" + id + "\">"), std::string::npos) << id;
         for (const auto& id : presentations)
             EXPECT_NE(adml.find("<presentation id=\"" + id + "\">"), std::string::npos) << id;
+        EXPECT_NE(adml.find("Taskvale-Zaza " TASKVALE_VERSION_TEXT " "), std::string::npos);
+        EXPECT_EQ(adml.find("@"), std::string::npos) << "every placeholder is filled";
     }
+}
+
+// The MSI package presets exactly the settings that a preset may set, under their names.
+TEST(MsiPackage, PresetsExactlyTheSettingsTheProgramReads) {
+    const QString wxs = QString::fromStdString(
+        ReadFile(std::filesystem::path(TASKVALE_SOURCE_DIR) / "packaging/windows/taskvale-zaza.wxs"));
+    std::set<std::string> preset, administered;
+    QXmlStreamReader reader(wxs);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"RegistryValue" &&
+            reader.attributes().value("Key") == u"Software\\Brevant\\Taskvale")
+            preset.insert(reader.attributes().value("Name").toString().toStdString());
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    for (const settings::SettingRow& row : settings::SettingRows())
+        if (row.administered == settings::Administered::ByPolicyOrPreset)
+            administered.insert(row.name);
+    EXPECT_EQ(preset, administered);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the desktop asks for quiet or the user paused them, and one summary afterwards.
 #include "NotificationFixture.h"
 
+#include "settings/SettingsTable.h"
 #include "shell/AnnouncedIds.h"
 
 #include <QAction>
@@ -87,8 +88,8 @@ TEST_F(Announcing, TheBoxIsSavedAndLoaded) {
     }
     auto store = Store(platform::StoreAccess::Read);
     ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
-    EXPECT_EQ(store->GetValueType(kOnlyNewValueName), platform::ValueType::DWord);
-    EXPECT_EQ(store->ReadInteger(kOnlyNewValueName), 1);
+    EXPECT_EQ(store->GetValueType(settings::NameOf(settings::Setting::OnlyNew)), platform::ValueType::DWord);
+    EXPECT_EQ(store->ReadInteger(settings::NameOf(settings::Setting::OnlyNew)), 1);
     auto program = StartRecording();
     EXPECT_TRUE(Box(*program, "ChkNurNeue")->isChecked());
     EXPECT_TRUE(program->Poll().Announcer().OnlyNew);

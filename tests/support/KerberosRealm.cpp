@@ -5,10 +5,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +13,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -34,24 +29,18 @@ void HandToSquidsUser(const std::string& path) {
             throw std::runtime_error("KerberosRealm: cannot hand " + path + " to the user proxy");
 }
 
-pid_t Spawn(const std::vector<std::string>& command, int input, const std::string& output) {
-    std::vector<char*> argv;
-    for (const auto& part : command)
-        argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input >= 0)
-        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
+// A tool of the realm that ends with the test, however the test ends.
+std::unique_ptr<testsupport::TiedProcess> Spawn(const std::vector<std::string>& command, int input,
+                                                const std::string& output) {
+    testsupport::ProcessStreams streams;
+    streams.input = input;
+    streams.outputFile = output;
+    try {
+        return std::make_unique<testsupport::TiedProcess>(command, testsupport::CurrentEnvironment(),
+                                                          streams);
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -61,16 +50,15 @@ int KerberosRealm::Run(const std::vector<std::string>& command, const std::strin
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return -1;
-    const pid_t pid = Spawn(command, pipeEnds[0], output);
+    auto tool = Spawn(command, pipeEnds[0], output);
     close(pipeEnds[0]);
-    if (pid > 0 && !input.empty() && write(pipeEnds[1], input.data(), input.size()) < 0)
-        kill(pid, SIGTERM);
+    if (tool && !input.empty() && write(pipeEnds[1], input.data(), input.size()) < 0)
+        tool->Stop(0s);
     close(pipeEnds[1]);
-    if (pid <= 0)
+    if (!tool)
         return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<int> status = tool->WaitForExit(std::chrono::minutes(5));
+    return status && *status < 128 ? *status : -1;
 }
 
 KerberosRealm::KerberosRealm() {
@@ -116,10 +104,8 @@ KerberosRealm::KerberosRealm() {
     kdc_ = Spawn({"/usr/sbin/krb5kdc", "-n"}, -1, folder_ + "/krb5kdc.out");
     const auto giveUp = std::chrono::steady_clock::now() + 30s;
     while (!testsupport::LoopbackAccepts(port_)) {
-        int status = 0;
-        if (kdc_ <= 0 || waitpid(kdc_, &status, WNOHANG) == kdc_ ||
-            std::chrono::steady_clock::now() > giveUp) {
-            kdc_ = -1;
+        if (!kdc_ || kdc_->Status() || std::chrono::steady_clock::now() > giveUp) {
+            kdc_.reset();
             throw std::runtime_error("KerberosRealm: krb5kdc did not start:\n" +
                                      ReadFile(folder_ + "/krb5kdc.out"));
         }
@@ -128,11 +114,7 @@ KerberosRealm::KerberosRealm() {
 }
 
 KerberosRealm::~KerberosRealm() {
-    if (kdc_ > 0) {
-        kill(kdc_, SIGTERM);
-        int status = 0;
-        waitpid(kdc_, &status, 0);
-    }
+    kdc_.reset();
     for (const char* name : {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5CCNAME", "KRB5RCACHETYPE"})
         unsetenv(name);
     std::error_code ignored;

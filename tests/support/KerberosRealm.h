@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/TiedProcess.h"
+
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -41,6 +44,6 @@ public:
 private:
     std::string folder_;
     std::string cache_;
-    pid_t kdc_ = -1;
+    std::unique_ptr<testsupport::TiedProcess> kdc_;
     unsigned short port_ = 0;
 };

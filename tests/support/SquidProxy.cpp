@@ -6,10 +6,7 @@
 #include <crypt.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,8 +15,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -127,29 +122,19 @@ bool SquidProxy::Start(unsigned short port, const std::string& config) {
     static std::atomic<int> instances{0};
     // Squid names its shared memory after the service name; each instance has its own.
     name_ = "taskvale" + std::to_string(getpid()) + "x" + std::to_string(++instances);
-    const std::string output = folder_ + "/squid.out";
-    std::vector<std::string> arguments = {kSquid, "-N", "-n", name_, "-f", configFile};
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const int spawned = posix_spawn(&pid_, kSquid, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        pid_ = -1;
+    testsupport::ProcessStreams streams;
+    streams.outputFile = folder_ + "/squid.out";
+    try {
+        squid_ = std::make_unique<testsupport::TiedProcess>(
+            std::vector<std::string>{kSquid, "-N", "-n", name_, "-f", configFile},
+            testsupport::CurrentEnvironment(), streams);
+    } catch (const std::runtime_error&) {
         return false;
     }
     const auto giveUp = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < giveUp) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (squid_->Status()) {
+            squid_.reset();
             return false;
         }
         if (testsupport::LoopbackAccepts(port))
@@ -161,21 +146,11 @@ bool SquidProxy::Start(unsigned short port, const std::string& config) {
 }
 
 void SquidProxy::Stop() {
-    if (pid_ > 0) {
+    if (squid_) {
         // With shutdown_lifetime 0 squid ends within moments of SIGTERM, and removes its shared
         // memory on the way; SIGKILL only when it does not.
-        kill(pid_, SIGTERM);
-        int status = 0;
-        const auto giveUp = std::chrono::steady_clock::now() + 15s;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > giveUp) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        pid_ = -1;
+        squid_->Stop(15s);
+        squid_.reset();
         // A squid that did not end normally leaves its shared memory behind.
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "support/TiedProcess.h"
+
 #include <chrono>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // Debian's squid on 127.0.0.1 for tests and benchmarks, with a configuration made at construction:
 // CONNECT only to `servicePort` (403 for any other), no disk cache, and its own port, pid file,
 // logs and shared-memory name in a temporary folder, so that it meets no other squid. Started as
 // root, squid works as the user "proxy", who then owns the folder. Stopped and removed with the
-// object.
+// object; stopped with the test, however it ends.
 class SquidProxy {
 public:
     struct User {
@@ -51,5 +53,5 @@ private:
     std::string folder_;
     std::string name_; // squid's service name, which its shared memory carries
     unsigned short port_ = 0;
-    pid_t pid_ = -1;
+    std::unique_ptr<testsupport::TiedProcess> squid_;
 };

@@ -18,10 +18,17 @@ void Usage() {
                  "The key can also come from the environment variable HARBOLT_SANDBOX_API_KEY.\n";
 }
 
+// ISO 8601 in UTC, to the millisecond: 2024-05-02T09:30:12.345Z.
 std::string Timestamp(std::chrono::system_clock::time_point at) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-    return std::to_string(milliseconds / 1000) + "." + std::to_string(1000 + milliseconds % 1000).substr(1);
+    const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(milliseconds % 1000));
+    return text;
 }
 
 } // namespace

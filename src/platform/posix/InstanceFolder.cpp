@@ -53,10 +53,10 @@ std::string WhyUnsafe(const fs::path& folder) {
     return {};
 }
 
-InstanceFolderChoice ChooseInstanceFolder(const fs::path& home, bool create) {
-    if (!home.is_absolute())
-        return {{}, "no home folder (HOME is \"" + home.string() + "\")"};
-    const fs::path folder = home / ".local" / "state" / "taskvale-zaza";
+InstanceFolderChoice ChooseInstanceFolder(const fs::path& stateHome, bool create) {
+    if (!stateHome.is_absolute())
+        return {{}, "no state folder (neither XDG_STATE_HOME nor HOME names one)"};
+    const fs::path folder = stateHome / "taskvale-zaza";
     if (create && !CreateFolders(folder.parent_path(), 0700))
         return {{}, FailureText(folder.parent_path(), errno)};
     // mkdir never follows a symbolic link at the name, and never touches what is there.
@@ -68,7 +68,7 @@ InstanceFolderChoice ChooseInstanceFolder(const fs::path& home, bool create) {
 }
 
 InstanceFolderChoice InstanceFolder(bool create) {
-    return ChooseInstanceFolder(HomeFolder(), create);
+    return ChooseInstanceFolder(StateHome(), create);
 }
 
 std::string InstanceLockName() {

@@ -5,19 +5,22 @@
 
 namespace platform::posix {
 
-// The per-user folder of the tray program's lock: ".local/state/taskvale-zaza" in the home
-// folder, whatever the environment says of runtime folders, so that every start with one home
-// folder finds the same lock. Only a real folder of the user's own that no one else may enter
-// is taken; anything else there is refused.
+// The per-user folder of the tray program's lock: "taskvale-zaza" in the user's state folder
+// ($XDG_STATE_HOME, normally unset: ".local/state" in the home folder), beside the diagnostics
+// log, whatever the environment says of runtime folders, so that every start with one home folder
+// finds the same lock. A profile of its own (XDG_STATE_HOME elsewhere, as the demo sets it) has a
+// lock of its own. Only a real folder of the user's own that no one else may enter is taken;
+// anything else there is refused.
 struct InstanceFolderChoice {
     std::filesystem::path folder; // empty when refused or, without `create`, missing
     std::string failure;          // why, when `folder` is empty
 };
 
-// `home` is the home folder; with `create`, the missing folders are made.
-InstanceFolderChoice ChooseInstanceFolder(const std::filesystem::path& home, bool create);
+// `stateHome` is the user's state folder; with `create`, the missing folders are made.
+InstanceFolderChoice ChooseInstanceFolder(const std::filesystem::path& stateHome, bool create);
 
-// The choice for this process: its home folder ($HOME, or the password database's).
+// The choice for this process: $XDG_STATE_HOME when it names an absolute folder, else
+// ".local/state" in its home folder ($HOME, or the password database's).
 InstanceFolderChoice InstanceFolder(bool create);
 
 // The lock's name for this machine: "instance-<host name>.lock", so that a home folder shared by

@@ -2,8 +2,8 @@
 
 #include "platform/NetworkWatch.h"
 
-#include <windows.h>
 #include <winsock2.h>
+#include <windows.h>
 
 #include <QObject>
 #include <set>

@@ -145,6 +145,28 @@ TEST_F(SocketProgramInstance, StartsWithAndWithoutARuntimeFolderFindTheSameProgr
     EXPECT_TRUE(ProcessEventsUntil([this] { return shown == 2; }));
 }
 
+// A profile with a state folder of its own, as the demo sets one, has a lock of its own; one
+// whose state folder is the home's finds the program of the home.
+TEST_F(SocketProgramInstance, AStateFolderOfItsOwnHasALockOfItsOwn) {
+    const fs::path own = profile.Folder() / "demo-state";
+    setenv("XDG_STATE_HOME", own.c_str(), 1);
+    {
+        InstanceHelperProcess demo({"start"});
+        EXPECT_TRUE(demo.AwaitLine("listening"));
+        EXPECT_TRUE(demo.Saw("taken"));
+        EXPECT_TRUE(fs::exists(own / "taskvale-zaza" / platform::posix::InstanceLockName()));
+        EXPECT_EQ(RunInstanceHelper({"send", "end"}), 0);
+        EXPECT_EQ(demo.AwaitExit(), 0);
+    }
+    EXPECT_EQ(shown + ended, 0) << "the program of the home heard nothing";
+    setenv("XDG_STATE_HOME", (fs::path(getenv("HOME")) / ".local" / "state").c_str(), 1);
+    InstanceHelperProcess second({"start"});
+    EXPECT_EQ(SecondStart(second).AwaitExit(), 0);
+    EXPECT_TRUE(second.Saw("handed-over"));
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_TRUE(ProcessEventsUntil([this] { return shown == 1; }));
+}
+
 // Connections that send nothing hold the program's places for a while; a second start waits
 // for its turn and hands over only once the program took the request.
 TEST_F(SocketProgramInstance, SecondStartGetsThroughAFloodAndTheProgramShowsItsPage) {
@@ -246,7 +268,7 @@ TEST(InstanceFolder, PrivateFolderInTheHomeIsMadeAndUnsafeOnesAreRefused) {
         c.prepare(home / state);
 
         const platform::posix::InstanceFolderChoice choice =
-            platform::posix::ChooseInstanceFolder(home, true);
+            platform::posix::ChooseInstanceFolder(home / ".local" / "state", true);
 
         if (c.taken) {
             EXPECT_EQ(choice.folder, home / state);
@@ -256,7 +278,7 @@ TEST(InstanceFolder, PrivateFolderInTheHomeIsMadeAndUnsafeOnesAreRefused) {
             EXPECT_NE(choice.failure.find((home / state).string()), std::string::npos) << choice.failure;
         }
     }
-    EXPECT_TRUE(platform::posix::ChooseInstanceFolder("relative/home", true).folder.empty());
+    EXPECT_TRUE(platform::posix::ChooseInstanceFolder("relative/state", true).folder.empty());
 }
 
 } // namespace

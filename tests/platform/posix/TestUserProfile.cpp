@@ -1,6 +1,10 @@
 #include "platform/TestUserProfile.h"
 
+#include <QProcess>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,7 +31,8 @@ TestUserProfile::TestUserProfile() {
     if (mkdir(runtime.c_str(), 0700) != 0)
         throw std::runtime_error("mkdir failed");
     SetTestEnvironmentVariable("XDG_RUNTIME_DIR", runtime.string());
-    // The tray program's lock and channel are the home folder's.
+    // The tray program's lock and channel are the home folder's state folder's.
+    unsetenv("XDG_STATE_HOME");
     const fs::path home = folder_ / "home";
     if (mkdir(home.c_str(), 0700) != 0)
         throw std::runtime_error("mkdir failed");
@@ -43,6 +48,7 @@ TestUserProfile::~TestUserProfile() {
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_STATE_HOME");
     if (g_realHome.empty())
         unsetenv("HOME");
     else
@@ -63,4 +69,14 @@ std::string ReadTestFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void EndWithTheTest(QProcess& process) {
+    const pid_t test = getpid();
+    process.setChildProcessModifier([test] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The test may have ended before the line above.
+        if (getppid() != test)
+            _exit(127);
+    });
 }

@@ -1,6 +1,7 @@
 #include "platform/TestUserProfile.h"
 
 #include <windows.h>
+#include <QProcess>
 
 #include <cstdlib>
 #include <fstream>
@@ -55,3 +56,6 @@ std::string ReadTestFile(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// Under Wine the helpers end with the prefix's server, which the run stops at its end.
+void EndWithTheTest(QProcess&) {}

@@ -195,7 +195,7 @@ sleep 2
 check "the program runs on with the list hidden" bash -c "pgrep -f taskvale-zaza.exe >/dev/null"
 echo "wine-e2e: private dirty memory of taskvale-zaza.exe under Wine after the first poll:" \
     "${idle_kib:-?} KiB, with the list shown ${shown_kib:-?} KiB, hidden again $(private_kib) KiB"
-# "Diagnose speichern…" from the tray icon's menu (the third of its five items) into the
+# "Diagnose speichern…" from the tray icon's menu (the third of its six items) into the
 # Documents folder, under the day's name. Wine links a new prefix's Documents to the Linux home;
 # the user gets a folder of the prefix's own instead, as a Windows user has. The menu is Qt's
 # popup window, and a click chooses the item: the keyboard may still be with the taskbar.
@@ -213,7 +213,7 @@ choose_tray_menu_item() { # index count
 }
 icon=$(tray_icon)
 [[ -n $icon ]] && xdotool mousemove ${icon} click 3 && wait_for 20 tray_menu_shown && sleep 0.5 &&
-    choose_tray_menu_item 2 5
+    choose_tray_menu_item 2 6
 check "the tray menu's \"Diagnose speichern…\" asks where to save" wait_for 20 has_window "Diagnose speichern"
 sleep 1
 click_in "Diagnose speichern" 100 -10 && sleep 0.5 && xdotool key Return

@@ -59,7 +59,7 @@ std::optional<std::string> SettingsKeeper::StoredApiKey() {
     if (loading_->GetValueType(name) == ValueType::String) {
         key = loading_->ReadString(name);
     } else {
-        std::optional<std::string> plain = protection_.Unprotect(loading_->ReadBinary(name));
+        std::optional<std::string> plain = protection_.Unprotect(loading_->ReadBinary(name), name);
         TakeNoticesOf(protection_);
         if (!plain)
             return std::nullopt;
@@ -98,7 +98,7 @@ void SettingsKeeper::Save(const SettingsToSave& settings, const std::string& tar
     // A key that cannot be opened ends the save as a refused write does: nothing after it may
     // act as if the settings, the API key above all, were stored.
     platform::OpenKeyForWriting(*registry, kSettingsKey);
-    const std::vector<std::uint8_t> protectedKey = protection_.Protect(settings.apiKey);
+    const std::vector<std::uint8_t> protectedKey = protection_.Protect(settings.apiKey, "API-Key");
     TakeNoticesOf(protection_);
     registry->WriteBinary("API-Key", protectedKey);
     // A value that the IT department fixed stays the policy's: the user's own stays as it was.

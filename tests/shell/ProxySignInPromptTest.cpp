@@ -114,7 +114,8 @@ TEST_F(ProxyPrompt, JetztPruefenAsksAtOnceAndSpeichernKeepsTheCredentialsForTheN
 }
 
 TEST_F(ProxyPrompt, CredentialsThatTheProxyRefusesAreForgottenAndThePromptSaysWhy) {
-    vault->Write(hostPort, {kUser, "was-wrong"});
+    // Remembered from a prompt that said Basic sends them readably to this proxy.
+    vault->Write(hostPort, {kUser, "was-wrong", "http://" + hostPort});
     auto program = StartRecording();
     prompts.answers.push_back({kUser, kPassword, false});
     program->Tray().MenuItem3->trigger();

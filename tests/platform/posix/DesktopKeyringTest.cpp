@@ -7,10 +7,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/TestUserProfile.h"
 #include "support/SecretServiceSession.h"
+#include "support/UnboundSecret.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <chrono>
 
@@ -22,25 +21,10 @@ using namespace std::chrono_literals;
 const std::string kProxyKey = "\\Software\\Brevant\\Taskvale\\Proxy";
 const std::vector<std::uint8_t> kInKeyring{0x10};
 
-// A secret as the program sealed it before values were bound to their purpose: the version byte
-// 1, the nonce, the ciphertext and the tag, only the version byte authenticated beside it.
 std::vector<std::uint8_t> SealedUnbound(const fs::path& keyFile, const std::string& plain) {
     const std::string key = ReadTestFile(keyFile);
     EXPECT_EQ(key.size(), 32u);
-    std::vector<std::uint8_t> sealed(1 + 12 + plain.size() + 16);
-    sealed[0] = 1;
-    RAND_bytes(sealed.data() + 1, 12);
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    int length = 0;
-    EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr,
-                       reinterpret_cast<const unsigned char*>(key.data()), sealed.data() + 1);
-    EVP_EncryptUpdate(context, nullptr, &length, sealed.data(), 1);
-    EVP_EncryptUpdate(context, sealed.data() + 13, &length,
-                      reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(context, sealed.data() + 13 + length, &length);
-    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, 16, sealed.data() + 13 + plain.size());
-    EVP_CIPHER_CTX_free(context);
-    return sealed;
+    return ::SealedUnbound(key, plain);
 }
 
 std::vector<std::uint8_t> StoredProxyValue(const std::string& target) {

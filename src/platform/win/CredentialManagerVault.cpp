@@ -43,7 +43,8 @@ public:
         entry.Type = CRED_TYPE_GENERIC;
         entry.TargetName = name.data();
         entry.UserName = user.data();
-        entry.Comment = grant.empty() ? nullptr : grant.data();
+        // An empty one too: Wine keeps the comment of the credential replaced when none is given.
+        entry.Comment = grant.data();
         entry.CredentialBlob = reinterpret_cast<LPBYTE>(secret.data());
         entry.CredentialBlobSize = static_cast<DWORD>(secret.size() * sizeof(wchar_t));
         // This machine only: a roaming profile does not carry it to others.

@@ -17,10 +17,10 @@
 //                               windows of class TaskvaleZazaInstance): "<process id> <title>"
 //   wine_probe credential NAME  prints the user name of the Credential Manager's generic
 //                               credential NAME, never its secret; exit status 1 when there is none
-// clang-format off: windows.h first, for the types wincred.h uses.
-#include <wincred.h>
 #include <windows.h>
-// clang-format on
+
+// After windows.h, whose types it uses.
+#include <wincred.h>
 
 #include <tlhelp32.h>
 #include <wincrypt.h>

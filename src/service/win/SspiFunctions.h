@@ -1,11 +1,11 @@
 #pragma once
 
-// clang-format off: windows.h first, for the types the security headers use.
 #include <windows.h>
+
+// After windows.h, whose types they use.
 #define SECURITY_WIN32
 #include <security.h>
 #include <sspi.h>
-// clang-format on
 
 namespace Projectapi {
 

@@ -5,6 +5,8 @@
 
 #include <openssl/crypto.h>
 
+#include <set>
+
 namespace platform {
 
 namespace {
@@ -49,7 +51,7 @@ std::optional<KeptCredential> Split(const std::string& plain, bool& firstForm) {
 
 // One value per target in the settings store, protected as the API key is: in the desktop's
 // keyring where one runs, or sealed for the target's purpose. A value of an older form is written
-// anew in the present one when it is read.
+// anew in the present one when it is first read in a run.
 class ProtectedCredentialVault final : public CredentialVault {
 public:
     explicit ProtectedCredentialVault(DataProtection& protection) : protection_(protection) {}
@@ -67,11 +69,14 @@ public:
         bool firstForm = false;
         std::optional<KeptCredential> kept = Split(*plain, firstForm);
         Cleanse(*plain);
-        if (kept && (firstForm || protection_.Outdated(sealed))) {
+        // Once a run: a keyring that refuses it (locked, its prompt dismissed) is not asked at
+        // every request.
+        if (kept && !renewed_.count(target) && (firstForm || protection_.Outdated(sealed))) {
+            renewed_.insert(target);
             try {
                 Write(target, *kept);
             } catch (const std::exception&) {
-                // Read as it is, and renewed at a later reading.
+                // Read as it is, and renewed in a later run.
             }
             Forward(protection_);
         }
@@ -120,6 +125,7 @@ private:
     }
 
     DataProtection& protection_;
+    std::set<std::string> renewed_;
 };
 
 } // namespace

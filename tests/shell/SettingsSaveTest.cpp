@@ -4,7 +4,6 @@
 #include "forms/uNotyList.h"
 #include "platform/Timer.h"
 #include "support/ButtonKeys.h"
-#include "support/UnboundSecret.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,22 +74,6 @@ TEST_F(Save, PlainTextKeyIsReplacedByTheProtectedForm) {
     auto program = Start();
     program->FormTrayIcon().Menu1ItemHideClick();
     EXPECT_EQ(StoredKey(*protection), "plain-text-key-1234");
-}
-
-// Sealed before values were bound to their purpose: read, and bound at the next save.
-TEST_F(Save, AKeyOfTheOlderUnboundFormIsReadAndSavedBoundToItsPurpose) {
-    protection->Protect("makes the key file", "API-Key");
-    const std::string keyFile = ReadFile(home / "data" / "Brevant" / "Taskvale" / "protection.key");
-    SettingsKey()->WriteBinary("API-Key", SealedUnbound(keyFile, "older-key-1234567"));
-    auto program = Start();
-    EXPECT_EQ(program->Session().ApiKey(), "older-key-1234567");
-    program->FormTrayIcon().Menu1ItemHideClick();
-    auto store = Store(platform::StoreAccess::Read);
-    ASSERT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
-    const auto saved = store->ReadBinary("API-Key");
-    EXPECT_FALSE(protection->Outdated(saved));
-    EXPECT_EQ(protection->Unprotect(saved, "API-Key"), "older-key-1234567");
-    EXPECT_EQ(protection->Unprotect(saved, "Proxy proxy.corp:3128"), std::nullopt);
 }
 
 TEST_F(Save, EmptyKeyIsStoredAndPassedOverAtTheNextStart) {

@@ -15,6 +15,7 @@ packages=(
     squid
     libkrb5-dev krb5-kdc krb5-admin-server krb5-user gss-ntlmssp
     libglib2.0-dev gsettings-desktop-schemas
+    libsecret-1-dev gnome-keyring
     xvfb xauth trayer xdotool x11-utils imagemagick
     dbus at-spi2-core python3-pyatspi
 )

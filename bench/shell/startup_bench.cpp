@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
             platform::OpenSettingsStore(platform::RootKey::CurrentUser, platform::StoreAccess::Write);
         store->OpenKey(SettingsKeeper::kSettingsKey, true);
         store->WriteBinary(
-            "API-Key", protection->Protect("BenchKey0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH"));
+            "API-Key",
+            protection->Protect("BenchKey0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH", "API-Key"));
         store->WriteInteger("Tray_Interval", 5);
     }
     Measure("stored key (tray only):", executablePath, *protection);

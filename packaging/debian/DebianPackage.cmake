@@ -1,8 +1,9 @@
 # The Debian package, built by scripts/debian/package-deb.sh: the program with its desktop entry,
 # icons, AppStream metainfo and manual page under /usr (CMAKE_INSTALL_PREFIX=/usr), and
 # the copyright and changelog files that every Debian package carries. dpkg-shlibdeps
-# computes Depends from the libraries the program links; the Qt platform plugins are
-# loaded at run time, so no library names them and they are added by hand.
+# computes Depends from the libraries the program links (libsecret-1-0 among them, which keeps
+# the secrets in the desktop's keyring); the Qt platform plugins are loaded at run time, so no
+# library names them and they are added by hand.
 include(GNUInstallDirs)
 include(${PROJECT_SOURCE_DIR}/cmake/InstallGzipped.cmake)
 
@@ -24,7 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates) # trust for the service's certificate
 # NTLM at a proxy, with the user's logon (winbind, NTLM_USER_FILE) or a typed password; Kerberos
 # needs nothing beyond the GSSAPI library that the program links.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS gss-ntlmssp)
+# The keyring is the desktop's own (GNOME Keyring, KWallet, KeePassXC); without one the secrets
+# stay in the program's key file.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gss-ntlmssp, gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "tray companion to the Harbolt project-management service
 Taskvale-Zaza sits in the notification area and asks the Harbolt service

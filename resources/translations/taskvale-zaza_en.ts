@@ -55,6 +55,10 @@
         <source>Der alte Schutzschlüssel &quot;%1&quot; war unbrauchbar und ist als &quot;%2&quot; aufbewahrt. Der API-Key wird mit einem neuen Schlüssel geschützt.</source>
         <translation>The old protection key &quot;%1&quot; was unusable and is kept as &quot;%2&quot;. The API key is protected with a new key.</translation>
     </message>
+    <message>
+        <source>„%1“ aus dem Schlüsselbund des Desktops ist nicht lesbar (%2).</source>
+        <translation>&quot;%1&quot; cannot be read from the desktop&apos;s keyring (%2).</translation>
+    </message>
 </context>
 <context>
     <name>NotificationAreaIcon</name>
@@ -214,6 +218,10 @@
     <message>
         <source>Benutzername</source>
         <translation>User name</translation>
+    </message>
+    <message>
+        <source>Achtung: Mit Basic über http:// geht das Kennwort lesbar zum Proxy.</source>
+        <translation>Caution: with Basic over http:// the password goes to the proxy readably.</translation>
     </message>
 </context>
 <context>

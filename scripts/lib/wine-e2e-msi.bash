@@ -1,9 +1,10 @@
 # Sourced by scripts/windows/wine-e2e.sh: the MSI package as a company's roll-out uses it, under
-# Wine's msiexec. A silent per-machine installation with presets (the service's address among
-# them), the program started from the machine's Start menu and polling the sandbox at the preset
-# address, policies that the settings page shows disabled and that a save leaves alone, a policy
-# for the service's address that comes before the environment and the preset, a major upgrade
-# over a running program, and msiexec /x leaving nothing behind.
+# Wine's msiexec. A PROXY with a user name and password refused before anything is written, a
+# silent per-machine installation with presets (the service's address among them), the program
+# started from the machine's Start menu and polling the sandbox at the preset address, policies
+# that the settings page shows disabled and that a save leaves alone, a policy for the service's
+# address that comes before the environment and the preset, a major upgrade over a running
+# program, and msiexec /x leaving nothing behind.
 #
 # msi_scenarios uses the functions and variables of wine-e2e.sh and wine-e2e-installer.bash
 # (check, wait_for, reg_value, has_value, no_value, windows_path, has_window, no_window,
@@ -26,6 +27,8 @@ msi_products() {
     wine64 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null |
         tr -d '\r' | grep -cE '^ +DisplayName +REG_SZ +Taskvale-Zaza$' || true
 }
+# Whether the log of msiexec /l*v holds the text (Windows Installer writes it in UTF-16).
+msi_log_says() { tr -d '\0' <"$1" 2>/dev/null | grep -qaF "$2"; }
 registry_key_exists() { wine64 reg query "$1" </dev/null >/dev/null 2>&1; }
 
 # An older build of the package: the same program with bytes appended, as version 2.0.4.
@@ -65,6 +68,15 @@ msi_scenarios() {
         </dev/null 2>/dev/null | tr -d '\r')
     end_program taskvale-zaza.exe
     build_older_msi
+
+    # 0. A proxy with a user name and password is refused, saying why, and nothing is written.
+    run_msiexec /i "$(windows_path "$msi")" /qn "PROXY=http://j.maier:geheim@proxy.corp:3128" \
+        /l*v "$(windows_path "$runs/msi-proxy-refused.log")"
+    check "a PROXY with a password fails the installation" test "$msi_status" != 0
+    check "the refusal says why" msi_log_says "$runs/msi-proxy-refused.log" "PROXY must carry no user name or password"
+    check "the refused installation writes no program" test ! -e "$installed_exe"
+    check "the refused installation writes no preset" bash -c "! wine64 reg query '$machine_key' </dev/null >/dev/null 2>&1"
+    check "the refused installation leaves no uninstall entry" test "$(msi_products)" = 0
 
     # 1. Silent, per machine, with presets given as properties; the service's address is the
     # company's own instance (the sandbox).

@@ -6,8 +6,8 @@
 # an explicit identity (the prompt's user name and password) gets.
 #
 # signin_scenarios runs: the poll with the ticket of kinit; an import run without a ticket, which
-# asks in the prompt before it lists the companies ("Speichern" keeps the credentials in the
-# Credential Manager); the next start signing in with them alone; and, the password changed, the
+# asks in the prompt before it lists the companies, again after a wrong password with the user name
+# kept ("Speichern" keeps the credentials in the Credential Manager); the next start signing in with them alone; and, the password changed, the
 # refused credentials forgotten. It uses the functions and variables of wine-e2e.sh and
 # wine-proxy.bash: check, wait_for, has_window, no_window, click_in, logged, count_logged,
 # end_program, not_running, free_port, listens, polls, more_polls, uploads, more_uploads,
@@ -109,6 +109,13 @@ answer_prompt() { # password
     xdotool key Tab space Return
 }
 
+# The prompt again after a refused password: the user name stands, the keyboard is in the password
+# field.
+answer_password() { # password
+    xdotool type --delay 60 "$1"
+    xdotool key Tab space Return
+}
+
 signin_scenarios() {
     trap 'signin_cleanup; proxy_cleanup; stop_all' EXIT
     kdc_start
@@ -138,7 +145,13 @@ signin_scenarios() {
     check "no ticket: the import run shows the prompt" wait_for 60 has_window "Anmeldung am Proxy"
     sleep 1
     shot proxy-sign-in
-    answer_prompt "$signin_password"
+    # A wrong password first: the prompt comes back with the user name kept and the keyboard in
+    # the password field, so the password alone answers it.
+    answer_prompt "Falsch-$signin_password"
+    sleep 3
+    check "a refused password brings the prompt back" wait_for 60 has_window "Anmeldung am Proxy"
+    sleep 1
+    answer_password "$signin_password"
     check "prompt answered: the upload dialog lists the companies" wait_for 60 has_window "VELTA Uploader"
     check "\"Speichern\" keeps the credentials in the Credential Manager" credential_kept
     sleep 2

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 QString Schemes(const std::vector<Projectapi::ProxyScheme>& offered) {
@@ -32,6 +34,14 @@ QString Reason(const Projectapi::ProxySignInProblem& problem) {
     return {};
 }
 
+// Basic sends the user name and password in base64, which anyone on the plain-HTTP way to the
+// proxy reads.
+bool BasicInClear(const Projectapi::ProxySignInProblem& problem) {
+    const auto& offered = problem.offered;
+    return std::find(offered.begin(), offered.end(), Projectapi::ProxyScheme::Basic) != offered.end() &&
+           problem.address.rfind("http://", 0) == 0;
+}
+
 } // namespace
 
 ProxySignInDialog::ProxySignInDialog(const Projectapi::ProxySignInProblem& problem, QWidget* parent)
@@ -39,6 +49,7 @@ ProxySignInDialog::ProxySignInDialog(const Projectapi::ProxySignInProblem& probl
     ui->setupUi(this);
     LabelProxy = ui->LabelProxy;
     LabelReason = ui->LabelReason;
+    LabelReadable = ui->LabelReadable;
     EditUser = ui->EditUser;
     EditPassword = ui->EditPassword;
     CheckRemember = ui->CheckRemember;
@@ -55,13 +66,19 @@ ProxySignInDialog::ProxySignInDialog(const Projectapi::ProxySignInProblem& probl
     LabelReason->setVisible(!reason.isEmpty());
     EditPassword->setAccessibleName(tr("Kennwort"));
     EditUser->setAccessibleName(tr("Benutzername"));
+    LabelReadable->setText(tr("Achtung: Mit Basic über http:// geht das Kennwort lesbar zum Proxy."));
+    LabelReadable->setVisible(BasicInClear(problem));
 
     connect(ButtonOK, &QPushButton::clicked, this, [this] {
         if (!EditUser->text().isEmpty())
             accept();
     });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    EditUser->setFocus();
+    EditUser->setText(QString::fromStdString(problem.user));
+    if (problem.user.empty())
+        EditUser->setFocus();
+    else
+        EditPassword->setFocus();
 }
 
 ProxySignInDialog::~ProxySignInDialog() = default;
@@ -78,4 +95,8 @@ std::string ProxySignInDialog::TakePassword() {
 
 bool ProxySignInDialog::Remember() const {
     return CheckRemember->isChecked();
+}
+
+bool ProxySignInDialog::SaysReadable() const {
+    return !LabelReadable->isHidden();
 }

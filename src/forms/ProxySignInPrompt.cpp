@@ -14,7 +14,10 @@ bool ProxySignInPrompt::Ask(const Projectapi::ProxySignInProblem& problem) {
     ProxySignInDialog dialog(problem, parent_);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    Projectapi::ProxyCredentials credentials(dialog.User(), dialog.TakePassword());
+    // Basic may carry them only to this proxy, and only since the dialog said it sends them
+    // readably.
+    Projectapi::ProxyCredentials credentials(dialog.User(), dialog.TakePassword(),
+                                             dialog.SaysReadable() ? problem.address : std::string());
     try {
         session_.SetProxyCredentials(problem.proxy, std::move(credentials), dialog.Remember());
     } catch (const std::runtime_error& error) {

@@ -10,7 +10,8 @@ class Desktop;
 
 // Asks the user for a proxy's user name and password when a request met a proxy that wants a
 // sign-in the program could not give. What the user types serves the session from then on, and
-// with "Speichern" later runs too.
+// with "Speichern" later runs too; as Basic only at this proxy, and only when the prompt said
+// that Basic sends the password readably.
 class ProxySignInPrompt {
 public:
     ProxySignInPrompt(Projectapi::ApiSession& session, platform::Desktop& desktop, QWidget* parent = nullptr);

@@ -10,10 +10,12 @@ namespace platform {
 
 class DataProtection;
 
-// A user name and its secret, kept for a target such as a proxy's "host:port".
+// A user name and its secret, kept for a target such as a proxy's "host:port", with what the
+// program gave it for (its own words, kept and given back as they are).
 struct KeptCredential {
     std::string user;
     std::string secret;
+    std::string grant;
 };
 
 // Where the system keeps a user's credentials for the program: the Windows Credential Manager,

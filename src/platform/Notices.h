@@ -18,6 +18,9 @@ struct Notice {
         KeyFileRestricted,
         // The protection key was unusable and is kept aside: `file`, the copy in `detail`.
         KeyFileSetAside,
+        // A secret kept in the desktop's keyring could not be read: its name there in `file`, the
+        // reason in `detail`.
+        KeyringUnreadable,
     };
     Kind kind;
     std::string file;

@@ -63,6 +63,11 @@ enum class ProxySignInTrouble {
 struct ProxySignInProblem {
     // "host:port", as the proxy's address names it.
     std::string proxy;
+    // "http://host:port": where a password given for Basic goes, readable on the way.
+    std::string address;
+    // The user name of the credentials that were refused, or that serve no scheme the proxy
+    // offers (a Windows sign-in's, which never go out as Basic); empty when there were none.
+    std::string user;
     // The schemes the proxy offered that the program knows, in the order of ProxyScheme.
     std::vector<ProxyScheme> offered;
     // The scheme whose sign-in the proxy refused; none when nothing could be sent.

@@ -36,8 +36,8 @@ HttpsConnection::HttpsConnection(const ServiceAddress& address, const std::optio
                                  std::optional<Clock::time_point> deadline)
     : limits_(limits), tls_(MakeTlsContext()), stream_(io_, tls_), watchdog_(io_), deadline_(deadline),
       requestDeadline_(deadline), readIdle_(limits.noProgress) {
-    // Everything up to the end of the TLS handshake is connecting, the tunnel included; each
-    // further leg of a proxy's sign-in is bounded as connecting is.
+    // Everything up to the end of the TLS handshake is connecting: the tunnel and every leg of a
+    // proxy's sign-in, the security library's own waits included.
     deadline_ = ConnectDeadline();
     if (proxy)
         OpenTunnel(address, *proxy, *signIn);
@@ -160,9 +160,7 @@ void HttpsConnection::OpenTunnel(const ServiceAddress& address, const ProxyServe
                                  ProxySignIn& signIn) {
     const std::string target = address.HostAndPort();
     std::string authorization = signIn.Opening();
-    for (bool firstLeg = true;; firstLeg = false) {
-        if (!firstLeg)
-            deadline_ = ConnectDeadline();
+    for (;;) {
         if (!stream_.lowest_layer().is_open())
             Connect(
                 proxy.host, proxy.port, [&] { return ProxyTunnel::Unresolvable(proxy); },
@@ -180,7 +178,7 @@ void HttpsConnection::OpenTunnel(const ServiceAddress& address, const ProxyServe
                 throw ProxyTunnel::BadAnswer(proxy, "sent data ahead of the tunnel");
             return;
         }
-        authorization = signIn.Answer(answer);
+        authorization = signIn.Answer(answer, *deadline_);
         DropRefusal(received, proxy, target, answer.closes);
     }
 }

@@ -10,11 +10,11 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
-ProxyCredentials::ProxyCredentials(std::string user, std::string password)
-    : user(std::move(user)), password(std::move(password)) {}
+ProxyCredentials::ProxyCredentials(std::string user, std::string password, std::string basicTo)
+    : user(std::move(user)), password(std::move(password)), basicTo(std::move(basicTo)) {}
 
 ProxyCredentials::ProxyCredentials(ProxyCredentials&& other) noexcept
-    : user(std::move(other.user)), password(other.password) {
+    : user(std::move(other.user)), password(other.password), basicTo(std::move(other.basicTo)) {
     Wipe(other.password);
 }
 
@@ -23,6 +23,7 @@ ProxyCredentials& ProxyCredentials::operator=(const ProxyCredentials& other) {
         user = other.user;
         Wipe(password);
         password = other.password;
+        basicTo = other.basicTo;
     }
     return *this;
 }
@@ -33,6 +34,7 @@ ProxyCredentials& ProxyCredentials::operator=(ProxyCredentials&& other) noexcept
         Wipe(password);
         password = other.password;
         Wipe(other.password);
+        basicTo = std::move(other.basicTo);
     }
     return *this;
 }

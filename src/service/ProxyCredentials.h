@@ -14,9 +14,13 @@ void Wipe(std::string& secret);
 struct ProxyCredentials {
     std::string user;
     std::string password;
+    // The proxy ("http://host:port", ProxyServer::Address) to which the user let them go as Basic,
+    // readable by anyone on the way, in a prompt that said so; empty when they serve the Windows
+    // sign-ins alone (Negotiate, NTLM), which never send the password itself.
+    std::string basicTo;
 
     ProxyCredentials() = default;
-    ProxyCredentials(std::string user, std::string password);
+    ProxyCredentials(std::string user, std::string password, std::string basicTo = {});
     ProxyCredentials(const ProxyCredentials&) = default;
     ProxyCredentials(ProxyCredentials&& other) noexcept;
     ProxyCredentials& operator=(const ProxyCredentials& other);

@@ -161,6 +161,10 @@ std::string ProxyServer::HostAndPort() const {
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
+std::string ProxyServer::Address() const {
+    return "http://" + HostAndPort();
+}
+
 ProxyServer ParseProxyAddress(const std::string& given, const std::string& origin) {
     const std::string address = Trimmed(given);
     std::string scheme = "http";

@@ -19,6 +19,8 @@ struct ProxyServer {
 
     // "host:port", as failure messages name the proxy; never the credentials.
     std::string HostAndPort() const;
+    // "http://host:port": the scheme, host and port that a Basic sign-in is bound to.
+    std::string Address() const;
 };
 
 // Proxy addresses that the IT department set (policies and presets of the program): a fixed one

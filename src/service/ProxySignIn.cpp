@@ -1,6 +1,8 @@
 #include "ProxySignIn.h"
 
 #include "AsciiText.h"
+#include "BoundedSignInConversation.h"
+#include "RequestBounds.h"
 
 namespace Projectapi {
 
@@ -35,6 +37,12 @@ std::string ProxySignIn::Opening() {
 }
 
 std::string ProxySignIn::Answer(const ProxyTunnel::Answer& answer) {
+    return Answer(answer, std::chrono::steady_clock::now() + CurrentRequestBounds().connect);
+}
+
+std::string ProxySignIn::Answer(const ProxyTunnel::Answer& answer,
+                                std::chrono::steady_clock::time_point deadline) {
+    deadline_ = deadline;
     if (++legs_ > kMaxLegs)
         throw ProxyTunnel::SignInFailed(proxy_, scheme_.value_or(ProxyScheme::Basic),
                                         "the proxy still asked after " + std::to_string(kMaxLegs) +
@@ -57,13 +65,17 @@ std::string ProxySignIn::Start(const ProxyTunnel::Answer& answer) {
         if (!answer.ChallengeOf(ChallengeName(scheme)))
             continue;
         try {
-            auto conversation = StartSignIn(scheme, proxy_.host, identity,
-                                            scheme == ProxyScheme::Negotiate && !answer.ChallengeOf("ntlm"));
+            auto conversation =
+                StartBoundedSignIn(deadline_, scheme, proxy_.host, identity,
+                                   scheme == ProxyScheme::Negotiate && !answer.ChallengeOf("ntlm"));
             std::string token = conversation->First();
             conversation_ = std::move(conversation);
             scheme_ = scheme;
             return Authorization(scheme, std::move(token));
         } catch (const SignInError& error) {
+            // The bound of connecting has passed: nothing else can be tried within it.
+            if (error.cause() == SignInError::Cause::Unfinished)
+                throw ProxyTunnel::SignInFailed(proxy_, scheme, error.what());
             if (error.cause() == SignInError::Cause::CredentialsRefused) {
                 ProxySignInProblem problem = Problem(answer, ProxySignInTrouble::CredentialsRefused);
                 problem.refused = scheme;
@@ -75,8 +87,15 @@ std::string ProxySignIn::Start(const ProxyTunnel::Answer& answer) {
         }
     }
     if (answer.ChallengeOf("basic") && identity_) {
-        scheme_ = ProxyScheme::Basic;
-        return Authorization(ProxyScheme::Basic, identity_->user + ":" + identity_->password);
+        if (BasicAllowed()) {
+            scheme_ = ProxyScheme::Basic;
+            return Authorization(ProxyScheme::Basic, identity_->user + ":" + identity_->password);
+        }
+        // Given for a Windows sign-in, or for Basic at another proxy: only the prompt, which says
+        // that Basic sends the password readably, may let them go that way.
+        ProxySignInProblem problem = wanted;
+        problem.user = identity_->user;
+        throw ProxyTunnel::CredentialsWanted(proxy_, answer, why).WithProxySignIn(std::move(problem));
     }
     if (identity_) {
         // The user name and password serve no scheme that the proxy offers.
@@ -109,6 +128,11 @@ std::string ProxySignIn::Authorization(ProxyScheme scheme, std::string token) {
     return authorization;
 }
 
+bool ProxySignIn::BasicAllowed() const {
+    return identity_ &&
+           (identitySource_ == ProxyTunnel::Identity::Address || identity_->basicTo == proxy_.Address());
+}
+
 ServiceError ProxySignIn::Refused(const ProxyTunnel::Answer& answer, ProxyScheme scheme) {
     const bool logon = identitySource_ == ProxyTunnel::Identity::Logon;
     ProxySignInProblem problem =
@@ -122,6 +146,9 @@ ServiceError ProxySignIn::Refused(const ProxyTunnel::Answer& answer, ProxyScheme
 ProxySignInProblem ProxySignIn::Problem(const ProxyTunnel::Answer& answer, ProxySignInTrouble trouble) const {
     ProxySignInProblem problem;
     problem.proxy = proxy_.HostAndPort();
+    problem.address = proxy_.Address();
+    if (trouble != ProxySignInTrouble::CredentialsWanted && identity_)
+        problem.user = identity_->user;
     for (const ProxyScheme scheme : kOrder)
         if (answer.ChallengeOf(ChallengeName(scheme)))
             problem.offered.push_back(scheme);

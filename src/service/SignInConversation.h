@@ -29,6 +29,7 @@ public:
         NoCredentials,      // no logon, ticket or key for this scheme: another one may serve
         CredentialsRefused, // the user name and password were refused (by the Kerberos realm)
         Failed,             // the library failed otherwise, or could not read a challenge
+        Unfinished,         // the library did not finish by the request's deadline
     };
     SignInError(Cause cause, const std::string& reason) : std::runtime_error(reason), cause_(cause) {}
     Cause cause() const { return cause_; }

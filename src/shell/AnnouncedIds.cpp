@@ -101,7 +101,8 @@ void AnnouncedIds::Load() {
         TakeNoticesOf(*store);
         if (!store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey) || !store->ValueExists(kValueName))
             return;
-        const std::optional<std::string> plain = protection_->Unprotect(store->ReadBinary(kValueName));
+        const std::optional<std::string> plain =
+            protection_->Unprotect(store->ReadBinary(kValueName), kValueName);
         TakeNoticesOf(*protection_);
         if (!plain || plain->empty() || static_cast<std::uint8_t>((*plain)[0]) != kFormat)
             return;
@@ -154,7 +155,7 @@ bool AnnouncedIds::Save(std::string& failure) {
         std::unique_ptr<platform::SettingsStore> store = openStore_(platform::StoreAccess::Write);
         TakeNoticesOf(*store);
         platform::OpenKeyForWriting(*store, SettingsKeeper::kSettingsKey);
-        const std::vector<std::uint8_t> protectedValue = protection_->Protect(Serialized());
+        const std::vector<std::uint8_t> protectedValue = protection_->Protect(Serialized(), kValueName);
         TakeNoticesOf(*protection_);
         store->WriteBinary(kValueName, protectedValue);
         store->CloseKey();

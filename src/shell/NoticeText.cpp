@@ -36,6 +36,10 @@ QString NoticeText(const platform::Notice& notice) {
                                                          "und ist als \"%2\" aufbewahrt. Der API-Key "
                                                          "wird mit einem neuen Schlüssel geschützt.")
             .arg(Q(notice.file), Q(notice.detail));
+    case Kind::KeyringUnreadable:
+        return QCoreApplication::translate("NoticeText",
+                                           "„%1“ aus dem Schlüsselbund des Desktops ist nicht lesbar (%2).")
+            .arg(Q(notice.file), Q(notice.detail));
     }
     return {};
 }

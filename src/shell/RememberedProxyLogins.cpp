@@ -11,14 +11,14 @@ std::optional<Projectapi::ProxyCredentials> RememberedProxyLogins::Recall(const 
     }
     if (!kept)
         return std::nullopt;
-    Projectapi::ProxyCredentials credentials(std::move(kept->user), kept->secret);
+    Projectapi::ProxyCredentials credentials(std::move(kept->user), kept->secret, std::move(kept->grant));
     Projectapi::Wipe(kept->secret);
     return credentials;
 }
 
 void RememberedProxyLogins::Remember(const std::string& proxy,
                                      const Projectapi::ProxyCredentials& credentials) {
-    platform::KeptCredential kept{credentials.user, credentials.password};
+    platform::KeptCredential kept{credentials.user, credentials.password, credentials.basicTo};
     try {
         vault_.Write(proxy, kept);
     } catch (...) {

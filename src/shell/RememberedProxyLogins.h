@@ -7,7 +7,8 @@ class CredentialVault;
 }
 
 // The proxy credentials that the user asked the program to remember ("Speichern"), kept in the
-// platform's credential vault under the proxy's "host:port".
+// platform's credential vault under the proxy's "host:port", with the proxy that Basic may carry
+// them to (ProxyCredentials::basicTo) as their grant.
 class RememberedProxyLogins : public Projectapi::RememberedProxyCredentials {
 public:
     explicit RememberedProxyLogins(platform::CredentialVault& vault) : vault_(vault) {}

@@ -72,7 +72,7 @@ Result<std::optional<std::string>> SettingsKeeper::StoredApiKey() {
         if (loading_->GetValueType(name) == ValueType::String) {
             key = loading_->ReadString(name);
         } else {
-            std::optional<std::string> plain = protection_.Unprotect(loading_->ReadBinary(name));
+            std::optional<std::string> plain = protection_.Unprotect(loading_->ReadBinary(name), name);
             TakeNoticesOf(protection_);
             if (!plain)
                 return {};
@@ -127,7 +127,7 @@ std::optional<Failure> SettingsKeeper::Save(const SettingsToSave& settings) {
     }
     std::vector<std::uint8_t> protectedKey;
     try {
-        protectedKey = protection_.Protect(settings.apiKey);
+        protectedKey = protection_.Protect(settings.apiKey, NameOf(Setting::ApiKey));
         TakeNoticesOf(protection_);
     } catch (const std::exception& error) {
         TakeNoticesOf(protection_);

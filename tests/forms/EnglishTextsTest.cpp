@@ -135,6 +135,8 @@ TEST_P(EveryWindow, LoadingWindow) {
 TEST_P(EveryWindow, ProxySignInDialog) {
     Projectapi::ProxySignInProblem problem;
     problem.proxy = "proxy.corp.example:3128";
+    problem.address = "http://proxy.corp.example:3128";
+    problem.user = "CORP\\j.maier";
     problem.offered = {Projectapi::ProxyScheme::Negotiate, Projectapi::ProxyScheme::Basic};
     problem.refused = Projectapi::ProxyScheme::Basic;
     problem.trouble = Projectapi::ProxySignInTrouble::CredentialsRefused;
@@ -146,6 +148,9 @@ TEST_P(EveryWindow, ProxySignInDialog) {
     EXPECT_EQ(dialog.LabelReason->text().toStdString(),
               Say("Der Proxy hat den Benutzernamen oder das Kennwort abgelehnt. Bitte erneut eingeben.",
                   "The proxy refused the user name or the password. Please enter them again."));
+    EXPECT_EQ(dialog.LabelReadable->text().toStdString(),
+              Say("Achtung: Mit Basic über http:// geht das Kennwort lesbar zum Proxy.",
+                  "Caution: with Basic over http:// the password goes to the proxy readably."));
     EXPECT_EQ(CutOffTexts(dialog), std::vector<std::string>{});
 }
 

@@ -20,20 +20,24 @@ TEST_F(CredentialVaultContract, KeepsReplacesAndForgetsPerTarget) {
     const std::string other = "[fd00::1]:8080";
     EXPECT_FALSE(vault->Read(proxy));
 
-    vault->Write(proxy, {"CORP\\j\xC3\xBCrgen", "Gr\xC3\xBC\xC3\x9F"
-                                                "e:@ 1"});
-    vault->Write(other, {"eva@CORP.EXAMPLE", "zweites"});
+    vault->Write(proxy, {"CORP\\j\xC3\xBCrgen",
+                         "Gr\xC3\xBC\xC3\x9F"
+                         "e:@ 1",
+                         "http://proxy.corp:3128"});
+    vault->Write(other, {"eva@CORP.EXAMPLE", "zweites", ""});
     auto kept = platform::CreateUserCredentialVault(*protection)->Read(proxy);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->user, "CORP\\j\xC3\xBCrgen");
     EXPECT_EQ(kept->secret, "Gr\xC3\xBC\xC3\x9F"
                             "e:@ 1");
+    EXPECT_EQ(kept->grant, "http://proxy.corp:3128") << "what it was given for comes back with it";
 
-    vault->Write(proxy, {"eva", "neu"});
+    vault->Write(proxy, {"eva", "neu", ""});
     kept = vault->Read(proxy);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->user, "eva");
     EXPECT_EQ(kept->secret, "neu");
+    EXPECT_EQ(kept->grant, "");
 
     vault->Erase(proxy);
     EXPECT_FALSE(vault->Read(proxy));

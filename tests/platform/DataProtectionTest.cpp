@@ -14,16 +14,16 @@ protected:
 TEST_F(DataProtectionContract, RoundTripsSecrets) {
     const std::string key64(64, 'k');
     for (const std::string& secret : {std::string(), key64, std::string("Grüße \0 mit Null", 17)}) {
-        const auto sealed = protection->Protect(secret);
+        const auto sealed = protection->Protect(secret, "API-Key");
         EXPECT_EQ(sealed.end(), std::search(sealed.begin(), sealed.end(), key64.begin(), key64.end()));
-        EXPECT_EQ(protection->Unprotect(sealed), secret);
-        EXPECT_NE(protection->Protect(secret), sealed) << "same secret, same bytes";
-        EXPECT_EQ(platform::CreateUserDataProtection()->Unprotect(sealed), secret);
+        EXPECT_EQ(protection->Unprotect(sealed, "API-Key"), secret);
+        EXPECT_NE(protection->Protect(secret, "API-Key"), sealed) << "same secret, same bytes";
+        EXPECT_EQ(platform::CreateUserDataProtection()->Unprotect(sealed, "API-Key"), secret);
     }
 }
 
 TEST_F(DataProtectionContract, RefusesAlteredOrForeignBytes) {
-    const auto sealed = protection->Protect("0123456789abcdef");
+    const auto sealed = protection->Protect("0123456789abcdef", "API-Key");
     auto flippedEnd = sealed;
     flippedEnd.back() ^= 0x01;
     auto flippedMiddle = sealed;
@@ -37,7 +37,7 @@ TEST_F(DataProtectionContract, RefusesAlteredOrForeignBytes) {
         std::vector<std::uint8_t>(sealed.size(), 0x01),
     };
     for (const auto& bytes : refused)
-        EXPECT_EQ(protection->Unprotect(bytes), std::nullopt) << bytes.size() << " bytes";
+        EXPECT_EQ(protection->Unprotect(bytes, "API-Key"), std::nullopt) << bytes.size() << " bytes";
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 class QProcess;
 
 // Points this process's per-user settings, protection key, autostart list and (on Linux)
-// runtime folder at a fresh private place for the life of the object, so that tests never
-// touch the real user's. On Linux, processes started meanwhile inherit these places.
-// Folder() is a scratch folder for the test's own files.
+// runtime folder at a fresh private place, and its session bus at none, for the life of the
+// object, so that tests never touch the real user's (nor the desktop's keyring). On Linux, processes started
+// meanwhile inherit these places. Folder() is a scratch folder for the test's own files.
 class TestUserProfile {
 public:
     TestUserProfile();

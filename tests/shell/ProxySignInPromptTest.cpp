@@ -25,13 +25,16 @@ const std::string kPassword = "Gehe1m-\xC3\xB6";
 class PromptAnswers {
 public:
     struct Answer {
-        std::string user;
+        std::string user; // empty: the user name as the prompt offers it
         std::string password;
         bool remember = false;
     };
     struct Shown {
         std::string proxy;
         std::string reason;
+        std::string readable; // the line that Basic sends the password readably, when shown
+        std::string user;     // as the prompt offers it
+        std::string focus;    // the control with the keyboard
     };
 
     PromptAnswers() {
@@ -40,17 +43,22 @@ public:
             auto* dialog = qobject_cast<ProxySignInDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
-            shown.push_back({Find<QLabel>(*dialog, "LabelProxy")->text().toStdString(),
-                             Find<QLabel>(*dialog, "LabelReason")->isVisible()
-                                 ? Find<QLabel>(*dialog, "LabelReason")->text().toStdString()
-                                 : std::string()});
+            const auto visibleText = [&](const char* name) {
+                QLabel* label = Find<QLabel>(*dialog, name);
+                return label->isVisible() ? label->text().toStdString() : std::string();
+            };
+            shown.push_back(
+                {Find<QLabel>(*dialog, "LabelProxy")->text().toStdString(), visibleText("LabelReason"),
+                 visibleText("LabelReadable"), Find<QLineEdit>(*dialog, "EditUser")->text().toStdString(),
+                 dialog->focusWidget() ? dialog->focusWidget()->objectName().toStdString() : std::string()});
             if (answers.empty()) {
                 Find<QPushButton>(*dialog, "ButtonCancel")->click();
                 return;
             }
             const Answer answer = answers.front();
             answers.pop_front();
-            Find<QLineEdit>(*dialog, "EditUser")->setText(QString::fromStdString(answer.user));
+            if (!answer.user.empty())
+                Find<QLineEdit>(*dialog, "EditUser")->setText(QString::fromStdString(answer.user));
             Find<QLineEdit>(*dialog, "EditPassword")->setText(QString::fromStdString(answer.password));
             Find<QCheckBox>(*dialog, "CheckRemember")->setChecked(answer.remember);
             Find<QPushButton>(*dialog, "ButtonOK")->click();
@@ -64,6 +72,13 @@ public:
 private:
     QTimer timer_;
 };
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
 
 class ProxyPrompt : public NotificationFixture {
 protected:
@@ -81,6 +96,9 @@ protected:
     }
 
     std::string Asks() const { return "Der Proxy " + hostPort + " verlangt eine Anmeldung (Basic)."; }
+    static std::string Readable() {
+        return "Achtung: Mit Basic über http:// geht das Kennwort lesbar zum Proxy.";
+    }
 
     std::unique_ptr<SquidProxy> proxy;
     std::string hostPort;
@@ -95,6 +113,8 @@ TEST_F(ProxyPrompt, JetztPruefenAsksAtOnceAndSpeichernKeepsTheCredentialsForTheN
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].proxy, Asks());
     EXPECT_EQ(prompts.shown[0].reason, "");
+    EXPECT_EQ(prompts.shown[0].readable, Readable());
+    EXPECT_EQ(prompts.shown[0].focus, "EditUser");
     EXPECT_EQ(Rows(*program).size(), 1u);
     EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza \u2013 1 ungelesen");
     // Kept protected, as the API key is: the store's file never holds the password.
@@ -114,7 +134,8 @@ TEST_F(ProxyPrompt, JetztPruefenAsksAtOnceAndSpeichernKeepsTheCredentialsForTheN
 }
 
 TEST_F(ProxyPrompt, CredentialsThatTheProxyRefusesAreForgottenAndThePromptSaysWhy) {
-    vault->Write(hostPort, {kUser, "was-wrong"});
+    // Remembered from a prompt that said Basic sends them readably to this proxy.
+    vault->Write(hostPort, {kUser, "was-wrong", "http://" + hostPort});
     auto program = StartRecording();
     prompts.answers.push_back({kUser, kPassword, false});
     program->Tray().MenuItem3->trigger();
@@ -132,6 +153,45 @@ TEST_F(ProxyPrompt, CredentialsThatTheProxyRefusesAreForgottenAndThePromptSaysWh
     program->Tray().MenuItem3->trigger();
     EXPECT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza \u2013 Proxy verlangt Anmeldung");
+}
+
+TEST_F(ProxyPrompt, ARefusedPasswordKeepsTheUserNameWithTheKeyboardInThePasswordField) {
+    auto program = StartRecording();
+    prompts.answers.push_back({kUser, "falsch", false});
+    prompts.answers.push_back({"", kPassword, false});
+    program->Tray().MenuItem3->trigger();
+
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].user, "");
+    EXPECT_EQ(prompts.shown[1].reason,
+              "Der Proxy hat den Benutzernamen oder das Kennwort abgelehnt. Bitte erneut eingeben.");
+    EXPECT_EQ(prompts.shown[1].user, kUser);
+    EXPECT_EQ(prompts.shown[1].focus, "EditPassword");
+    EXPECT_EQ(Rows(*program).size(), 1u);
+}
+
+// Remembered for a Windows sign-in (a proxy that asked for Negotiate): a proxy at that address that
+// asks for Basic never gets them silently. The timer's poll says so in a balloon; what the user
+// starts asks, saying that Basic sends the password readably.
+TEST_F(ProxyPrompt, CredentialsRememberedForAWindowsSignInAreNeverSentAsBasicWithoutAsking) {
+    vault->Write(hostPort, {kUser, kPassword, ""});
+    auto program = StartRecording();
+    program->Poll().Timer1Timer();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(Rows(*program).empty());
+    EXPECT_EQ(Tooltip(*program), "Taskvale-Zaza \u2013 Proxy verlangt Anmeldung");
+    ASSERT_EQ(balloons.size(), 1u);
+
+    prompts.answers.push_back({"", kPassword, false});
+    program->Tray().MenuItem3->trigger();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].readable, Readable());
+    EXPECT_EQ(prompts.shown[0].user, kUser);
+    EXPECT_EQ(prompts.shown[0].focus, "EditPassword");
+    EXPECT_EQ(Rows(*program).size(), 1u);
+    // Before the prompt was answered, the proxy saw no user name.
+    const std::string log = proxy->AwaitLogged("TCP_TUNNEL/200");
+    EXPECT_EQ(Count(log, " " + kUser + " "), 1u) << log;
 }
 
 TEST_F(ProxyPrompt, TheTimersPollOpensNoWindowButOneBalloonPerProxyThatAClickAnswers) {

@@ -21,7 +21,7 @@ std::string StoredKey(platform::DataProtection& protection) {
     auto store = ShellFixture::Store(platform::StoreAccess::Read);
     EXPECT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
     EXPECT_EQ(store->GetValueType("API-Key"), platform::ValueType::Binary) << "the key is stored protected";
-    return protection.Unprotect(store->ReadBinary("API-Key")).value_or("<undecryptable>");
+    return protection.Unprotect(store->ReadBinary("API-Key"), "API-Key").value_or("<undecryptable>");
 }
 
 TEST_F(Save, StoresEverySettingAndHides) {

@@ -35,6 +35,8 @@ public: // table-driven cases arrange the fixture from outside it
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        // The desktop's keyring is the real user's: a test's program reaches none.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-session-bus").string()).c_str(), 1);
         ClearProxyVariables();
         executablePath = (home / "Programme" / "taskvale-zaza").string();
         WriteFile(executablePath, "program");
@@ -56,7 +58,7 @@ public: // table-driven cases arrange the fixture from outside it
     }
 
     void StoreProtectedKey(const std::string& key) {
-        SettingsKey()->WriteBinary("API-Key", protection->Protect(key));
+        SettingsKey()->WriteBinary("API-Key", protection->Protect(key, "API-Key"));
     }
 
     ShellServices Services() {

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false, kKey11 + "x", 6},
                     StartupCase{"TamperedStoredKey",
                                 [](ShellFixture& f) {
-                                    auto bytes = f.protection->Protect(kKey64);
+                                    auto bytes = f.protection->Protect(kKey64, "API-Key");
                                     bytes.back() ^= 0x01;
                                     ShellFixture::SettingsKey()->WriteBinary("API-Key", bytes);
                                 },

@@ -77,18 +77,15 @@ KerberosRealm::KerberosRealm() {
     port_ = testsupport::FreeLoopbackPort();
     cache_ = "FILE:" + folder_ + "/ccache";
     const std::string realm = kRealm;
-    WriteFile(
-        folder_ + "/krb5.conf",
-        "[libdefaults]\n  default_realm = " + realm +
-            "\n  dns_lookup_kdc = false\n  dns_lookup_realm = false\n  dns_canonicalize_hostname = false\n"
-            "  rdns = false\n  udp_preference_limit = 1\n[realms]\n  " +
-            realm + " = {\n    kdc = 127.0.0.1:" + std::to_string(port_) + "\n  }\n");
-    chmod((folder_ + "/krb5.conf").c_str(), 0644);
+    WriteClientConfig({Kdc()});
     WriteFile(folder_ + "/kdc.conf",
               "[kdcdefaults]\n  kdc_ports = " + std::to_string(port_) + "\n  kdc_tcp_ports = " +
                   std::to_string(port_) + "\n[realms]\n  " + realm + " = {\n    database_name = " + folder_ +
                   "/principal\n    key_stash_file = " + folder_ + "/stash\n    acl_file = " + folder_ +
-                  "/kadm5.acl\n    supported_enctypes = aes256-cts-hmac-sha1-96:normal\n  "
+                  "/kadm5.acl\n    supported_enctypes = aes256-cts-hmac-sha1-96:normal\n"
+                  // As a Windows domain, the realm wants pre-authentication: a wrong password is
+                  // then a failure that the KDC counts (and logs as PREAUTH_FAILED).
+                  "    default_principal_flags = +preauth\n  "
                   "}\n[logging]\n  kdc = FILE:" +
                   folder_ + "/kdc.log\n");
     setenv("KRB5_CONFIG", (folder_ + "/krb5.conf").c_str(), 1);
@@ -119,6 +116,31 @@ KerberosRealm::~KerberosRealm() {
         unsetenv(name);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+void KerberosRealm::WriteClientConfig(const std::vector<std::string>& kdcs) const {
+    std::string listed;
+    for (const std::string& kdc : kdcs)
+        listed += "    kdc = " + kdc + "\n";
+    const std::string realm = kRealm;
+    WriteFile(folder_ + "/krb5.conf",
+              "[libdefaults]\n  default_realm = " + realm +
+                  "\n  dns_lookup_kdc = false\n  dns_lookup_realm = false\n  dns_canonicalize_hostname = "
+                  "false\n  rdns = false\n  udp_preference_limit = 1\n[realms]\n  " +
+                  realm + " = {\n" + listed + "  }\n");
+    chmod((folder_ + "/krb5.conf").c_str(), 0644);
+}
+
+void KerberosRealm::ListKdcs(const std::vector<std::string>& kdcs) const {
+    WriteClientConfig(kdcs);
+}
+
+std::string KerberosRealm::Kdc() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string KerberosRealm::KdcLog() const {
+    return ReadFile(folder_ + "/kdc.log");
 }
 
 void KerberosRealm::AddUser(const std::string& name, const std::string& password) {

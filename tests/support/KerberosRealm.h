@@ -36,12 +36,19 @@ public:
     // kinit as `user` into the ticket cache; false when the KDC refused.
     bool Kinit(const std::string& user, const std::string& password) const;
     void Kdestroy() const;
+    // The KDCs that clients of the realm ask, in this order, in place of the realm's own
+    // ("host:port" each; Kdc() names the realm's own); its log, to count what the KDC saw.
+    void ListKdcs(const std::vector<std::string>& kdcs) const;
+    std::string Kdc() const;
+    std::string KdcLog() const;
 
     // Runs a program with `input` on its standard input; returns its exit status, or -1.
     static int Run(const std::vector<std::string>& command, const std::string& input,
                    const std::string& output = "/dev/null");
 
 private:
+    void WriteClientConfig(const std::vector<std::string>& kdcs) const;
+
     std::string folder_;
     std::string cache_;
     std::unique_ptr<testsupport::TiedProcess> kdc_;

@@ -19,7 +19,8 @@ namespace platform::posix {
 
 namespace {
 
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kUnbound = 1;
+constexpr std::uint8_t kVersion = 2;
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr std::size_t kOverhead = 1 + kNonceSize + kTagSize;
@@ -37,6 +38,15 @@ struct ScopedKey {
 
 int Size(std::size_t size) {
     return static_cast<int>(size);
+}
+
+// What the tag covers beside the ciphertext: the version byte and, since the second version, the
+// purpose.
+std::string AssociatedData(std::uint8_t version, const std::string& purpose) {
+    std::string data(1, static_cast<char>(version));
+    if (version != kUnbound)
+        data += purpose;
+    return data;
 }
 
 } // namespace
@@ -136,7 +146,8 @@ AesGcmDataProtection::Key AesGcmDataProtection::ReadOrCreateKey() {
     throw std::runtime_error("The protection key is unreadable");
 }
 
-std::vector<std::uint8_t> AesGcmDataProtection::Protect(const std::string& plain) {
+std::vector<std::uint8_t> AesGcmDataProtection::Protect(const std::string& plain,
+                                                        const std::string& purpose) {
     ScopedKey key;
     key.key = ReadOrCreateKey();
     std::vector<std::uint8_t> sealed(kOverhead + plain.size());
@@ -147,13 +158,16 @@ std::vector<std::uint8_t> AesGcmDataProtection::Protect(const std::string& plain
     if (RAND_bytes(nonce, Size(kNonceSize)) != 1)
         throw std::runtime_error("Cannot make a nonce");
 
+    const std::string associated = AssociatedData(kVersion, purpose);
     CipherContext context(EVP_CIPHER_CTX_new());
     int length = 0;
     const bool sealedOk =
         context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, Size(kNonceSize), nullptr) == 1 &&
         EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.key.data(), nonce) == 1 &&
-        EVP_EncryptUpdate(context.get(), nullptr, &length, sealed.data(), 1) == 1 &&
+        EVP_EncryptUpdate(context.get(), nullptr, &length,
+                          reinterpret_cast<const unsigned char*>(associated.data()),
+                          Size(associated.size())) == 1 &&
         EVP_EncryptUpdate(context.get(), ciphertext, &length,
                           reinterpret_cast<const unsigned char*>(plain.data()), Size(plain.size())) == 1 &&
         EVP_EncryptFinal_ex(context.get(), ciphertext + length, &length) == 1 &&
@@ -163,9 +177,19 @@ std::vector<std::uint8_t> AesGcmDataProtection::Protect(const std::string& plain
     return sealed;
 }
 
-std::optional<std::string> AesGcmDataProtection::Unprotect(const std::vector<std::uint8_t>& data) {
-    if (data.size() < kOverhead || data[0] != kVersion)
+bool AesGcmDataProtection::Sealed(const std::vector<std::uint8_t>& data) {
+    return data.size() >= kOverhead && (data[0] == kVersion || data[0] == kUnbound);
+}
+
+bool AesGcmDataProtection::Outdated(const std::vector<std::uint8_t>& data) {
+    return Sealed(data) && data[0] == kUnbound;
+}
+
+std::optional<std::string> AesGcmDataProtection::Unprotect(const std::vector<std::uint8_t>& data,
+                                                           const std::string& purpose) {
+    if (!Sealed(data))
         return std::nullopt;
+    const std::string associated = AssociatedData(data[0], purpose);
     ScopedKey key;
     if (ReadKey(key.key) != KeyFile::Usable)
         return std::nullopt;
@@ -183,7 +207,9 @@ std::optional<std::string> AesGcmDataProtection::Unprotect(const std::vector<std
         context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, Size(kNonceSize), nullptr) == 1 &&
         EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.key.data(), nonce) == 1 &&
-        EVP_DecryptUpdate(context.get(), nullptr, &length, data.data(), 1) == 1 &&
+        EVP_DecryptUpdate(context.get(), nullptr, &length,
+                          reinterpret_cast<const unsigned char*>(associated.data()),
+                          Size(associated.size())) == 1 &&
         EVP_DecryptUpdate(context.get(), out, &length, ciphertext, Size(ciphertextSize)) == 1 &&
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, Size(kTagSize), tag) == 1 &&
         EVP_DecryptFinal_ex(context.get(), out + length, &length) == 1;
@@ -195,13 +221,3 @@ std::optional<std::string> AesGcmDataProtection::Unprotect(const std::vector<std
 }
 
 } // namespace platform::posix
-
-namespace platform {
-
-std::unique_ptr<DataProtection> CreateUserDataProtection() {
-    const std::filesystem::path dataHome = posix::DataHome();
-    return std::make_unique<posix::AesGcmDataProtection>(
-        dataHome.empty() ? std::filesystem::path() : dataHome / "Brevant" / "Taskvale" / "protection.key");
-}
-
-} // namespace platform

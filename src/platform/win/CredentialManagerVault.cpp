@@ -13,7 +13,8 @@ namespace {
 
 // Generic credentials of the Credential Manager: the user sees them under "Windows-Anmeldeinformationen",
 // "Generische Anmeldeinformationen", and removes them there or with "cmdkey /delete:<name>". The
-// secret is the password as UTF-16, as Windows keeps its own.
+// secret is the password as UTF-16, as Windows keeps its own; the grant is the credential's
+// comment.
 class CredentialManagerVault final : public CredentialVault {
 public:
     std::optional<KeptCredential> Read(const std::string& target) override {
@@ -23,6 +24,7 @@ public:
             return std::nullopt;
         KeptCredential kept;
         kept.user = found->UserName ? win::Utf8(found->UserName) : std::string();
+        kept.grant = found->Comment ? win::Utf8(found->Comment) : std::string();
         std::wstring secret(reinterpret_cast<const wchar_t*>(found->CredentialBlob),
                             found->CredentialBlobSize / sizeof(wchar_t));
         kept.secret = win::Utf8(secret);
@@ -36,10 +38,13 @@ public:
         std::wstring name = win::Wide(CredentialName(target));
         std::wstring user = win::Wide(credential.user);
         std::wstring secret = win::Wide(credential.secret);
+        std::wstring grant = win::Wide(credential.grant);
         CREDENTIALW entry{};
         entry.Type = CRED_TYPE_GENERIC;
         entry.TargetName = name.data();
         entry.UserName = user.data();
+        // An empty one too: Wine keeps the comment of the credential replaced when none is given.
+        entry.Comment = grant.data();
         entry.CredentialBlob = reinterpret_cast<LPBYTE>(secret.data());
         entry.CredentialBlobSize = static_cast<DWORD>(secret.size() * sizeof(wchar_t));
         // This machine only: a roaming profile does not carry it to others.

@@ -11,10 +11,11 @@ namespace platform {
 namespace {
 
 // DPAPI with the user's own credentials: another user, or the same user on another
-// machine, cannot unprotect the bytes.
+// machine, cannot unprotect the bytes. It protects the API key alone (the Credential Manager
+// keeps the proxies' credentials, each under its own name), so the purpose binds nothing here.
 class DpapiDataProtection final : public DataProtection {
 public:
-    std::vector<std::uint8_t> Protect(const std::string& plain) override {
+    std::vector<std::uint8_t> Protect(const std::string& plain, const std::string&) override {
         DATA_BLOB in{static_cast<DWORD>(plain.size()),
                      reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
         DATA_BLOB out{};
@@ -26,7 +27,7 @@ public:
         return sealed;
     }
 
-    std::optional<std::string> Unprotect(const std::vector<std::uint8_t>& data) override {
+    std::optional<std::string> Unprotect(const std::vector<std::uint8_t>& data, const std::string&) override {
         DATA_BLOB in{static_cast<DWORD>(data.size()), const_cast<BYTE*>(data.data())};
         DATA_BLOB out{};
         if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))

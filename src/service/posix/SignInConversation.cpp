@@ -5,6 +5,7 @@
 #include <krb5/krb5.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace Projectapi {
 
@@ -88,10 +89,91 @@ bool PasswordRefused(OM_uint32 minor) {
            code == KRB5KDC_ERR_KEY_EXP || code == KRB5KDC_ERR_CLIENT_REVOKED;
 }
 
+// The user's initial ticket, got with the password in one exchange with the realm, in a ticket
+// cache of this sign-in's own in memory. A wrong password is one failed pre-authentication at
+// the realm, and the realm's answer tells it from a user or realm that Kerberos does not know:
+// SPNEGO's credentials would say nothing of why, and asking again would count twice.
+class PasswordTicket {
+public:
+    explicit PasswordTicket(const ProxyCredentials& identity) {
+        if (krb5_init_context(&kerberos_.context) != 0) {
+            kerberos_.context = nullptr;
+            throw SignInError(SignInError::Cause::NoCredentials, "no Kerberos configuration");
+        }
+        krb5_context context = kerberos_.context;
+        Check(krb5_parse_name(context, identity.user.c_str(), &kerberos_.client));
+        Check(krb5_cc_new_unique(context, "MEMORY", nullptr, &kerberos_.cache));
+        krb5_init_creds_context request = nullptr;
+        Check(krb5_init_creds_init(context, kerberos_.client, nullptr, nullptr, 0, nullptr, &request));
+        krb5_creds creds{};
+        krb5_error_code code = krb5_init_creds_set_password(context, request, identity.password.c_str());
+        if (code == 0)
+            code = krb5_init_creds_get(context, request);
+        if (code == 0)
+            code = krb5_init_creds_get_creds(context, request, &creds);
+        krb5_init_creds_free(context, request);
+        if (code == 0) {
+            code = krb5_cc_initialize(context, kerberos_.cache, kerberos_.client);
+            if (code == 0)
+                code = krb5_cc_store_cred(context, kerberos_.cache, &creds);
+            krb5_free_cred_contents(context, &creds);
+        }
+        Check(code);
+        const char* type = krb5_cc_get_type(context, kerberos_.cache);
+        name_ = std::string(type ? type : "MEMORY") + ":" + krb5_cc_get_name(context, kerberos_.cache);
+    }
+
+    // The ticket cache, as GSSAPI's credential store names it.
+    const std::string& CacheName() const { return name_; }
+
+private:
+    // Released on every way out, a failed construction included.
+    struct Handles {
+        krb5_context context = nullptr;
+        krb5_principal client = nullptr;
+        krb5_ccache cache = nullptr;
+        Handles() = default;
+        Handles(const Handles&) = delete;
+        Handles& operator=(const Handles&) = delete;
+        ~Handles() {
+            if (cache)
+                krb5_cc_destroy(context, cache);
+            if (client)
+                krb5_free_principal(context, client);
+            if (context)
+                krb5_free_context(context);
+        }
+    };
+
+    void Check(krb5_error_code code) const {
+        if (code == 0)
+            return;
+        const char* text = krb5_get_error_message(kerberos_.context, code);
+        std::string reason = text ? text : "Kerberos error " + std::to_string(code);
+        krb5_free_error_message(kerberos_.context, text);
+        if (reason.size() > kMaxReason)
+            reason.resize(kMaxReason);
+        throw SignInError(PasswordRefused(code) ? SignInError::Cause::CredentialsRefused
+                                                : SignInError::Cause::NoCredentials,
+                          reason);
+    }
+
+    Handles kerberos_;
+    std::string name_;
+};
+
 // The user's own credentials for the mechanism (a ticket cache, gss-ntlmssp's user file or
-// winbind), or those of `identity` got with its password.
-OM_uint32 Acquire(Credential& credential, gss_OID mech, const ProxyCredentials* identity, OM_uint32& minor) {
+// winbind), those of a ticket got with the password, or those of `identity` got with its
+// password by the mechanism itself.
+OM_uint32 Acquire(Credential& credential, gss_OID mech, const ProxyCredentials* identity,
+                  const PasswordTicket* ticket, OM_uint32& minor) {
     gss_OID_set_desc mechs{1, mech};
+    if (ticket) {
+        gss_key_value_element_desc cache{"ccache", ticket->CacheName().c_str()};
+        gss_key_value_set_desc store{1, &cache};
+        return gss_acquire_cred_from(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &mechs, GSS_C_INITIATE, &store,
+                                     credential.out(), nullptr, nullptr);
+    }
     if (!identity)
         return gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &mechs, GSS_C_INITIATE,
                                 credential.out(), nullptr, nullptr);
@@ -101,39 +183,24 @@ OM_uint32 Acquire(Credential& credential, gss_OID mech, const ProxyCredentials* 
                                           GSS_C_INITIATE, credential.out(), nullptr, nullptr);
 }
 
-// SPNEGO's credentials say nothing of why Kerberos had none; asking Kerberos alone tells a wrong
-// password from a user or realm that Kerberos does not know.
-SignInError WhyNoKerberos(const ProxyCredentials& identity, const SignInError& otherwise) {
-    Credential kerberos;
-    OM_uint32 minor = 0;
-    const OM_uint32 major = Acquire(kerberos, &kKerberos, &identity, minor);
-    if (GSS_ERROR(major) && PasswordRefused(minor))
-        return SignInError(SignInError::Cause::CredentialsRefused, StatusText(major, minor, &kKerberos));
-    return otherwise;
-}
-
 class GssapiConversation : public SignInConversation {
 public:
     GssapiConversation(gss_OID mech, const std::string& host, const ProxyCredentials* identity)
         : mech_(mech), target_("HTTP@" + host, GSS_C_NT_HOSTBASED_SERVICE) {
-        try {
-            OM_uint32 minor = 0;
-            const OM_uint32 major = Acquire(credential_, mech, identity, minor);
-            if (GSS_ERROR(major))
-                throw SignInError(SignInError::Cause::NoCredentials, StatusText(major, minor, mech));
-            if (mech == &kSpnego) {
-                // SPNEGO offers Kerberos alone: NTLM has a scheme of its own.
-                gss_OID_set_desc kerberos{1, &kKerberos};
-                gss_set_neg_mechs(&minor, credential_.get(), &kerberos);
-            }
-            // The first token needs the ticket for the proxy: a realm that does not know the
-            // proxy shows here, before anything is sent.
-            first_ = Step(nullptr);
-        } catch (const SignInError& error) {
-            if (identity && mech == &kSpnego)
-                throw WhyNoKerberos(*identity, error);
-            throw;
+        if (identity && mech == &kSpnego)
+            ticket_ = std::make_unique<PasswordTicket>(*identity);
+        OM_uint32 minor = 0;
+        const OM_uint32 major = Acquire(credential_, mech, identity, ticket_.get(), minor);
+        if (GSS_ERROR(major))
+            throw SignInError(SignInError::Cause::NoCredentials, StatusText(major, minor, mech));
+        if (mech == &kSpnego) {
+            // SPNEGO offers Kerberos alone: NTLM has a scheme of its own.
+            gss_OID_set_desc kerberos{1, &kKerberos};
+            gss_set_neg_mechs(&minor, credential_.get(), &kerberos);
         }
+        // The first token needs the ticket for the proxy: a realm that does not know the
+        // proxy shows here, before anything is sent.
+        first_ = Step(nullptr);
     }
 
     ~GssapiConversation() override {
@@ -172,6 +239,8 @@ private:
 
     gss_OID mech_;
     Name target_;
+    // Outlives the credential and the context that use its ticket cache.
+    std::unique_ptr<PasswordTicket> ticket_;
     Credential credential_;
     gss_ctx_id_t context_ = GSS_C_NO_CONTEXT;
     std::string first_;

@@ -1,12 +1,6 @@
 #include "SignInConversation.h"
 
-// windows.h first, in a block of its own: security.h needs its types.
-#include <windows.h>
-
-#define SECURITY_WIN32
-#include <windows.h>
-#include <security.h>
-#include <sspi.h>
+#include "win/SspiFunctions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,38 +73,60 @@ struct Identity {
     Identity& operator=(const Identity&) = delete;
 };
 
-class SspiConversation : public SignInConversation {
+// A credential handle of SSPI, given back on every way out from the moment it is acquired: a
+// sign-in whose first step fails throws from its constructor, where no destructor of its own runs.
+class CredentialHandle {
 public:
-    SspiConversation(const wchar_t* package, const std::string& host, const ProxyCredentials* credentials)
-        : target_(L"HTTP/" + Wide(host)) {
-        PSecPkgInfoW info = nullptr;
-        SECURITY_STATUS status = QuerySecurityPackageInfoW(const_cast<wchar_t*>(package), &info);
-        if (status != SEC_E_OK)
-            throw SignInError(SignInError::Cause::NoCredentials, Reason("QuerySecurityPackageInfo", status));
-        // A buffer of the package's largest token: Wine does not allocate one itself.
-        maxToken_ = info->cbMaxToken;
-        FreeContextBuffer(info);
-
+    CredentialHandle(const wchar_t* package, const ProxyCredentials* credentials) {
         std::optional<Identity> identity;
         if (credentials)
             identity.emplace(*credentials);
         TimeStamp expiry{};
-        status = AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(package), SECPKG_CRED_OUTBOUND,
-                                           nullptr, identity ? &identity->value : nullptr, nullptr, nullptr,
-                                           &credential_, &expiry);
+        const SECURITY_STATUS status = SspiFunctions().AcquireCredentialsHandleW(
+            nullptr, const_cast<wchar_t*>(package), SECPKG_CRED_OUTBOUND, nullptr,
+            identity ? &identity->value : nullptr, nullptr, nullptr, &handle_, &expiry);
         if (status != SEC_E_OK)
             throw SignInError(credentials ? SignInError::Cause::Failed : SignInError::Cause::NoCredentials,
                               Reason("AcquireCredentialsHandle", status));
-        haveCredential_ = true;
-        explicit_ = credentials != nullptr;
-        first_ = Step(nullptr);
     }
+    ~CredentialHandle() { SspiFunctions().FreeCredentialsHandle(&handle_); }
+    CredentialHandle(const CredentialHandle&) = delete;
+    CredentialHandle& operator=(const CredentialHandle&) = delete;
 
-    ~SspiConversation() override {
-        if (haveContext_)
-            DeleteSecurityContext(&context_);
-        if (haveCredential_)
-            FreeCredentialsHandle(&credential_);
+    CredHandle* get() { return &handle_; }
+
+private:
+    CredHandle handle_{};
+};
+
+// A security context of SSPI, once a step has made one.
+class ContextHandle {
+public:
+    ContextHandle() = default;
+    ~ContextHandle() {
+        if (made_)
+            SspiFunctions().DeleteSecurityContext(&handle_);
+    }
+    ContextHandle(const ContextHandle&) = delete;
+    ContextHandle& operator=(const ContextHandle&) = delete;
+
+    // For the next step: the context so far, or none before the first.
+    CtxtHandle* current() { return made_ ? &handle_ : nullptr; }
+    // Where a step writes the context.
+    CtxtHandle* out() { return &handle_; }
+    void Made() { made_ = true; }
+
+private:
+    CtxtHandle handle_{};
+    bool made_ = false;
+};
+
+class SspiConversation : public SignInConversation {
+public:
+    SspiConversation(const wchar_t* package, const std::string& host, const ProxyCredentials* credentials)
+        : target_(L"HTTP/" + Wide(host)), maxToken_(MaxToken(package)), credential_(package, credentials),
+          explicit_(credentials != nullptr) {
+        first_ = Step(nullptr);
     }
 
     std::string First() override { return std::move(first_); }
@@ -118,6 +134,18 @@ public:
     bool Finished() const override { return finished_; }
 
 private:
+    // The package's largest token, for a buffer of that size: Wine does not allocate one itself.
+    static unsigned long MaxToken(const wchar_t* package) {
+        PSecPkgInfoW info = nullptr;
+        const SECURITY_STATUS status =
+            SspiFunctions().QuerySecurityPackageInfoW(const_cast<wchar_t*>(package), &info);
+        if (status != SEC_E_OK)
+            throw SignInError(SignInError::Cause::NoCredentials, Reason("QuerySecurityPackageInfo", status));
+        const unsigned long size = info->cbMaxToken;
+        SspiFunctions().FreeContextBuffer(info);
+        return size;
+    }
+
     std::string Step(const std::string* challenge) {
         std::vector<char> out(maxToken_);
         SecBuffer outBuffer{static_cast<unsigned long>(out.size()), SECBUFFER_TOKEN, out.data()};
@@ -127,12 +155,12 @@ private:
         SecBufferDesc input{SECBUFFER_VERSION, 1, &inBuffer};
         unsigned long attributes = 0;
         TimeStamp expiry{};
-        SECURITY_STATUS status = InitializeSecurityContextW(
-            &credential_, haveContext_ ? &context_ : nullptr, const_cast<wchar_t*>(target_.c_str()),
-            ISC_REQ_CONNECTION, 0, SECURITY_NATIVE_DREP, challenge ? &input : nullptr, 0, &context_, &output,
-            &attributes, &expiry);
+        SECURITY_STATUS status = SspiFunctions().InitializeSecurityContextW(
+            credential_.get(), context_.current(), const_cast<wchar_t*>(target_.c_str()), ISC_REQ_CONNECTION,
+            0, SECURITY_NATIVE_DREP, challenge ? &input : nullptr, 0, context_.out(), &output, &attributes,
+            &expiry);
         if (status == SEC_I_COMPLETE_NEEDED || status == SEC_I_COMPLETE_AND_CONTINUE) {
-            CompleteAuthToken(&context_, &output);
+            SspiFunctions().CompleteAuthToken(context_.out(), &output);
             status = status == SEC_I_COMPLETE_NEEDED ? SEC_E_OK : SEC_I_CONTINUE_NEEDED;
         }
         if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) {
@@ -143,7 +171,7 @@ private:
                                                           : SignInError::Cause::Failed;
             throw SignInError(cause, Reason("InitializeSecurityContext", status));
         }
-        haveContext_ = true;
+        context_.Made();
         finished_ = status == SEC_E_OK;
         std::string token(out.data(), std::min<std::size_t>(outBuffer.cbBuffer, out.size()));
         SecureZeroMemory(out.data(), out.size());
@@ -151,17 +179,28 @@ private:
     }
 
     std::wstring target_;
-    unsigned long maxToken_ = 0;
-    CredHandle credential_{};
-    CtxtHandle context_{};
-    bool haveCredential_ = false;
-    bool haveContext_ = false;
-    bool explicit_ = false;
+    unsigned long maxToken_;
+    CredentialHandle credential_;
+    ContextHandle context_;
+    bool explicit_;
     bool finished_ = false;
     std::string first_;
 };
 
+const SecurityFunctionTableW* testingFunctions = nullptr;
+
 } // namespace
+
+const SecurityFunctionTableW& SspiFunctions() {
+    if (testingFunctions)
+        return *testingFunctions;
+    static const SecurityFunctionTableW* const system = InitSecurityInterfaceW();
+    return *system;
+}
+
+void SetSspiFunctionsForTesting(const SecurityFunctionTableW* table) {
+    testingFunctions = table;
+}
 
 // The "Negotiate" package chooses Kerberos or NTLM itself, as every Windows program's sign-in does.
 std::unique_ptr<SignInConversation> StartSignIn(ProxyScheme scheme, const std::string& host,

@@ -20,34 +20,34 @@ protected:
 };
 
 TEST_F(AesGcmDataProtection, KeyIsMadeOnFirstProtectForTheUserOnly) {
-    EXPECT_EQ(platform::CreateUserDataProtection()->Unprotect(std::vector<std::uint8_t>(45, 1)),
+    EXPECT_EQ(platform::CreateUserDataProtection()->Unprotect(std::vector<std::uint8_t>(45, 1), "API-Key"),
               std::nullopt);
     EXPECT_FALSE(fs::exists(keyFile)) << "Unprotect must not make a key";
 
-    const auto sealed = platform::CreateUserDataProtection()->Protect("0123456789abcdef");
+    const auto sealed = platform::CreateUserDataProtection()->Protect("0123456789abcdef", "API-Key");
     EXPECT_EQ(fs::file_size(keyFile), 32u);
     EXPECT_EQ(ModeOf(keyFile), 0600u);
     EXPECT_EQ(ModeOf(keyFile.parent_path()), 0700u);
     ASSERT_EQ(sealed.size(), 1 + 12 + 16 + 16u);
-    EXPECT_EQ(sealed[0], 1);
+    EXPECT_EQ(sealed[0], 2);
 }
 
 TEST_F(AesGcmDataProtection, EveryAlteredByteIsRefused) {
     auto protection = platform::CreateUserDataProtection();
-    const auto sealed = protection->Protect("secret");
+    const auto sealed = protection->Protect("secret", "API-Key");
     for (std::size_t i = 0; i < sealed.size(); ++i) {
         auto altered = sealed;
         altered[i] ^= 0x01;
-        EXPECT_EQ(protection->Unprotect(altered), std::nullopt) << "byte " << i;
+        EXPECT_EQ(protection->Unprotect(altered, "API-Key"), std::nullopt) << "byte " << i;
     }
 }
 
 TEST_F(AesGcmDataProtection, AnotherKeyCannotUnprotect) {
-    const auto sealed = platform::CreateUserDataProtection()->Protect("secret");
+    const auto sealed = platform::CreateUserDataProtection()->Protect("secret", "API-Key");
     SetTestEnvironmentVariable("XDG_DATA_HOME", (profile.Folder() / "other").string());
     auto other = platform::CreateUserDataProtection();
-    other->Protect("makes the other key");
-    EXPECT_EQ(other->Unprotect(sealed), std::nullopt);
+    other->Protect("makes the other key", "API-Key");
+    EXPECT_EQ(other->Unprotect(sealed, "API-Key"), std::nullopt);
 }
 
 // Such a key file blocked every save for good; what it protected is lost anyway.
@@ -74,10 +74,10 @@ TEST_F(AesGcmDataProtection, UnusableKeyFileIsSetAsideAtTheNextProtectAndSaidOnc
         const std::string damaged = aFile ? ReadTestFile(keyFile) : std::string();
         auto protection = platform::CreateUserDataProtection();
 
-        const auto sealed = protection->Protect("secret");
+        const auto sealed = protection->Protect("secret", "API-Key");
         EXPECT_FALSE(fifo && fifo->HadToUnblock()) << "waited on the FIFO";
         fifo.reset();
-        EXPECT_EQ(protection->Unprotect(sealed), "secret");
+        EXPECT_EQ(protection->Unprotect(sealed, "API-Key"), "secret");
         EXPECT_EQ(fs::file_size(keyFile), 32u);
         EXPECT_EQ(ModeOf(keyFile), 0600u);
         fs::path aside = keyFile;
@@ -87,7 +87,7 @@ TEST_F(AesGcmDataProtection, UnusableKeyFileIsSetAsideAtTheNextProtectAndSaidOnc
         EXPECT_EQ(protection->TakeNotices(),
                   (std::vector<platform::Notice>{
                       {platform::Notice::Kind::KeyFileSetAside, keyFile.string(), aside.string()}}));
-        protection->Protect("again");
+        protection->Protect("again", "API-Key");
         EXPECT_TRUE(protection->TakeNotices().empty());
         fs::remove(keyFile);
     }
@@ -95,15 +95,15 @@ TEST_F(AesGcmDataProtection, UnusableKeyFileIsSetAsideAtTheNextProtectAndSaidOnc
 
 TEST_F(AesGcmDataProtection, KeyFileOthersMayReadIsRestrictedWhenReadAndSaidOnce) {
     auto protection = platform::CreateUserDataProtection();
-    const auto sealed = protection->Protect("secret");
+    const auto sealed = protection->Protect("secret", "API-Key");
     ASSERT_EQ(chmod(keyFile.c_str(), 0644), 0);
 
-    EXPECT_EQ(protection->Unprotect(sealed), "secret");
+    EXPECT_EQ(protection->Unprotect(sealed, "API-Key"), "secret");
     EXPECT_EQ(ModeOf(keyFile), 0600u);
     EXPECT_EQ(protection->TakeNotices(),
               (std::vector<platform::Notice>{
                   {platform::Notice::Kind::KeyFileRestricted, keyFile.string(), "0644"}}));
-    EXPECT_EQ(protection->Unprotect(sealed), "secret");
+    EXPECT_EQ(protection->Unprotect(sealed, "API-Key"), "secret");
     EXPECT_TRUE(protection->TakeNotices().empty());
 }
 
@@ -112,12 +112,12 @@ TEST_F(AesGcmDataProtection, ProcessesStartingTogetherShareOneKey) {
     std::vector<std::thread> starters;
     for (auto& result : sealed)
         starters.emplace_back(
-            [&result] { result = platform::CreateUserDataProtection()->Protect("secret"); });
+            [&result] { result = platform::CreateUserDataProtection()->Protect("secret", "API-Key"); });
     for (auto& starter : starters)
         starter.join();
     auto protection = platform::CreateUserDataProtection();
     for (const auto& bytes : sealed)
-        EXPECT_EQ(protection->Unprotect(bytes), "secret");
+        EXPECT_EQ(protection->Unprotect(bytes, "API-Key"), "secret");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,8 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The home folder of the test run, given back when the profile goes.
+// The home folder of the test run, given back when the profile goes; so is its session bus.
 std::string g_realHome;
+std::optional<std::string> g_realBus;
 
 } // namespace
 
@@ -39,6 +41,12 @@ TestUserProfile::TestUserProfile() {
     const char* realHome = std::getenv("HOME");
     g_realHome = realHome ? realHome : "";
     SetTestEnvironmentVariable("HOME", home.string());
+    // The desktop's keyring on the real session bus is the real user's; a test that wants one
+    // brings a bus of its own (support/SecretServiceSession).
+    const char* realBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    g_realBus = realBus ? std::optional<std::string>(realBus) : std::nullopt;
+    SetTestEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS",
+                               "unix:path=" + (folder_ / "no-session-bus").string());
 }
 
 TestUserProfile::~TestUserProfile() {
@@ -53,6 +61,10 @@ TestUserProfile::~TestUserProfile() {
         unsetenv("HOME");
     else
         SetTestEnvironmentVariable("HOME", g_realHome);
+    if (g_realBus)
+        SetTestEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS", *g_realBus);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void SetTestEnvironmentVariable(const std::string& name, const std::string& value) {

@@ -157,7 +157,7 @@ TEST_F(RegistrySettingsStore, ProtectedKeyIsUnreadableInTheRegistryAndTamperingI
     {
         auto store = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Write);
         ASSERT_TRUE(store->OpenKey("\\Software\\Brevant\\Taskvale", true));
-        store->WriteBinary("API-Key", protection->Protect(key));
+        store->WriteBinary("API-Key", protection->Protect(key, "API-Key"));
     }
     auto raw = ReadRaw(kSettingsPath, L"API-Key");
     ASSERT_TRUE(raw);
@@ -167,11 +167,11 @@ TEST_F(RegistrySettingsStore, ProtectedKeyIsUnreadableInTheRegistryAndTamperingI
     auto store = OpenSettingsStore(RootKey::CurrentUser, StoreAccess::Read);
     ASSERT_TRUE(store->OpenKey("\\Software\\Brevant\\Taskvale", true));
     EXPECT_EQ(store->GetValueType("API-Key"), ValueType::Binary);
-    EXPECT_EQ(protection->Unprotect(store->ReadBinary("API-Key")), key);
+    EXPECT_EQ(protection->Unprotect(store->ReadBinary("API-Key"), "API-Key"), key);
 
     raw->data[raw->data.size() / 2] ^= 0x04;
     WriteRaw(kSettingsPath, L"API-Key", *raw);
-    EXPECT_EQ(protection->Unprotect(store->ReadBinary("API-Key")), std::nullopt);
+    EXPECT_EQ(protection->Unprotect(store->ReadBinary("API-Key"), "API-Key"), std::nullopt);
 }
 
 } // namespace

@@ -69,7 +69,8 @@ msi_scenarios() {
     end_program taskvale-zaza.exe
     build_older_msi
 
-    # 0. A proxy with a user name and password is refused, saying why, and nothing is written.
+    # 0. A proxy or a service address with a user name and password is refused, saying why, and
+    # nothing is written.
     run_msiexec /i "$(windows_path "$msi")" /qn "PROXY=http://j.maier:geheim@proxy.corp:3128" \
         /l*v "$(windows_path "$runs/msi-proxy-refused.log")"
     check "a PROXY with a password fails the installation" test "$msi_status" != 0
@@ -77,6 +78,13 @@ msi_scenarios() {
     check "the refused installation writes no program" test ! -e "$installed_exe"
     check "the refused installation writes no preset" bash -c "! wine64 reg query '$machine_key' </dev/null >/dev/null 2>&1"
     check "the refused installation leaves no uninstall entry" test "$(msi_products)" = 0
+    run_msiexec /i "$(windows_path "$msi")" /qn "SERVICEURL=https://j.maier:geheim@harbolt.corp" \
+        /l*v "$(windows_path "$runs/msi-serviceurl-refused.log")"
+    check "a SERVICEURL with a password fails the installation" test "$msi_status" != 0
+    check "the SERVICEURL refusal says why" \
+        msi_log_says "$runs/msi-serviceurl-refused.log" "SERVICEURL must carry no user name or password"
+    check "the refused SERVICEURL writes no program" test ! -e "$installed_exe"
+    check "the refused SERVICEURL leaves no uninstall entry" test "$(msi_products)" = 0
 
     # 1. Silent, per machine, with presets given as properties; the service's address is the
     # company's own instance (the sandbox).

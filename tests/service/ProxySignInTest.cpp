@@ -65,7 +65,16 @@ public:
         const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), port);
         acceptor_.open(at.protocol());
         acceptor_.set_option(tcp::acceptor::reuse_address(true));
-        acceptor_.bind(at);
+        // The proxy that had the port may take a moment to let go of it once it has ended.
+        boost::system::error_code bound;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            acceptor_.bind(at, bound);
+            if (bound != asio::error::address_in_use)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (bound)
+            throw boost::system::system_error(bound, "bind");
         acceptor_.listen();
         thread_ = std::thread([this] {
             for (;;) {

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     PollBenchWindow window("BenchKey0123456789");
     std::vector<double> without, with;
     for (int i = 0; i < kPolls; ++i) {
-        for (auto* sink : {static_cast<Projectapi::DiagnosticsLog*>(nullptr),
-                           static_cast<Projectapi::DiagnosticsLog*>(&log)}) {
+        for (auto* sink :
+             {static_cast<Projectapi::ActivityLog*>(nullptr), static_cast<Projectapi::ActivityLog*>(&log)}) {
             window.program->Session().SetLog(sink);
             const auto start = Clock::now();
             window.program->Poll().GetNotifications();

@@ -12,7 +12,7 @@ inline std::filesystem::path Utf8Path(const std::string& path) {
 }
 
 // The path as UTF-8 text, on every platform.
-inline std::string Utf8Text(const std::filesystem::path& path) {
+inline std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }

@@ -10,7 +10,7 @@
 
 namespace Projectapi {
 
-class DiagnosticsLog;
+class ActivityLog;
 
 // What every request to the service needs, held once while the program runs: the service's
 // address, read at the start, and the user's API key, set by start-up and by each save of the
@@ -62,8 +62,8 @@ public:
     void SetAdministeredProxy(AdministeredProxy proxy) { proxy_ = std::move(proxy); }
 
     // Where each request writes its line; none when null.
-    DiagnosticsLog* Log() const { return log_; }
-    void SetLog(DiagnosticsLog* log) { log_ = log; }
+    ActivityLog* Log() const { return log_; }
+    void SetLog(ActivityLog* log) { log_ = log; }
 
 private:
     ServiceAddressChoice service_;
@@ -72,7 +72,7 @@ private:
     RememberedProxyCredentials* remembered_ = nullptr;
 
     AdministeredProxy proxy_;
-    DiagnosticsLog* log_ = nullptr;
+    ActivityLog* log_ = nullptr;
 };
 
 // The environment variable TASKVALE_SERVICE_URL when it is set and not empty, otherwise the

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace Projectapi {
@@ -45,6 +46,14 @@ private:
 };
 
 // The message of a file that cannot be opened names its full path.
-std::string UnableToOpenMessage(const std::string& path);
+inline std::string UnableToOpenMessage(const std::string& path) {
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(
+        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()), ec);
+    const std::u8string utf8 = full.u8string();
+    const std::string shown =
+        ec ? path : std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+    return "Unable to open file \"" + shown + "\"";
+}
 
 } // namespace Projectapi

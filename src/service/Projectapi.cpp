@@ -1,6 +1,6 @@
 #include "Projectapi.h"
 
-#include "DiagnosticsLog.h"
+#include "ActivityLog.h"
 #include "HttpsClient.h"
 #include "ImportFile.h"
 #include "MultipartUpload.h"
@@ -30,7 +30,7 @@ std::string WithoutExtension(const std::string& name) {
 // status, the way it went and a failure's kind.
 void LogRequest(const ApiSession& session, std::string_view request, const HttpsClient& client,
                 const std::optional<Failure>& failure) {
-    DiagnosticsLog* log = session.Log();
+    ActivityLog* log = session.Log();
     if (!log)
         return;
     std::string line = "request ";

@@ -5,7 +5,7 @@
 #include "platform/CredentialVault.h"
 #include "platform/DataProtection.h"
 #include "platform/DesktopNotifications.h"
-#include "platform/DiagnosticsFolder.h"
+#include "platform/LogFolder.h"
 #include "platform/ManagedSettingsSource.h"
 #include "platform/NetworkWatch.h"
 #include "platform/PreferredLanguages.h"
@@ -33,7 +33,7 @@ TaskvaleApplication::TaskvaleApplication(int& argc, char** argv)
       credentials_(platform::CreateUserCredentialVault(*protection_)),
       autostart_(platform::CreateUserAutostart()), launcher_(platform::CreateProcessLauncher()),
       commandLine_(platform::ProgramArguments(argc, argv)), managedSettings_(platform::OpenManagedSettings()),
-      log_(std::make_unique<DiagnosticsLogFile>(platform::Utf8Path(platform::DiagnosticsFolder()))) {
+      log_(std::make_unique<DiagnosticsLogFile>(platform::Utf8Path(platform::LogFolder()))) {
     // Native separators: the path is stored, compared with the autostart value and handed to
     // the shell as Windows writes paths. Read from the system, not from the arguments, which
     // are overwritten below.

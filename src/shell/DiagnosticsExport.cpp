@@ -1,6 +1,6 @@
 #include "shell/DiagnosticsExport.h"
 
-#include "platform/DiagnosticsFolder.h"
+#include "platform/LogFolder.h"
 #include "platform/NewFile.h"
 #include "platform/Utf8Path.h"
 #include "settings/SettingsTable.h"
@@ -72,14 +72,14 @@ ArchiveOutcome WriteDiagnosticsArchive(const fs::path& target, const std::string
                                        const std::vector<fs::path>& logFiles,
                                        const std::function<bool()>& mayReplace, std::string& failure,
                                        std::uintmax_t maxFileBytes) {
-    const std::string name = platform::Utf8Text(target);
+    const std::string name = platform::PathText(target);
     const std::time_t now = std::time(nullptr);
     platform::NewFile out(name);
     bool written = out.IsOpen() && AddMember(out, "summary.txt", summary, now);
     for (const fs::path& file : logFiles) {
         // A log file that is not a regular file of the user's by now is left out.
         if (const auto contents = DiagnosticsLogFile::ReadLogFile(file, maxFileBytes); contents && written)
-            written = AddMember(out, "logs/" + platform::Utf8Text(file.filename()), *contents, now);
+            written = AddMember(out, "logs/" + platform::PathText(file.filename()), *contents, now);
     }
     const char end[2 * kBlock] = {};
     written = written && out.Write({end, sizeof end});

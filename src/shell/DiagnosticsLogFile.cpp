@@ -72,7 +72,7 @@ std::vector<fs::path> DiagnosticsLogFile::Files() const {
 std::optional<std::string> DiagnosticsLogFile::ReadLogFile(const fs::path& file, std::uintmax_t limit) {
     platform::OwnFile opened;
     std::string problem;
-    if (opened.OpenForReading(platform::Utf8Text(file), problem) != platform::OwnFile::Opened::Yes)
+    if (opened.OpenForReading(platform::PathText(file), problem) != platform::OwnFile::Opened::Yes)
         return std::nullopt;
     return opened.ReadUpTo(limit);
 }
@@ -85,16 +85,16 @@ bool DiagnosticsLogFile::Open() {
     std::error_code error;
     fs::create_directories(folder_, error);
     fs::permissions(folder_, fs::perms::owner_all, error);
-    const std::string path = platform::Utf8Text(FileNumber(0));
+    const std::string path = platform::PathText(FileNumber(0));
     std::string problem;
     platform::OwnFile::Opened opened = file_.OpenForAppending(path, problem);
     if (opened == platform::OwnFile::Opened::NotAFileOfTheUser) {
         // Whatever took the log's place goes aside once, and the log starts afresh.
         const auto aside = platform::SetAside(path);
         if (aside) {
-            setAside_ = "diagnostics log: " + platform::Utf8Text(FileNumber(0).filename()) + " was " +
+            setAside_ = "diagnostics log: " + platform::PathText(FileNumber(0).filename()) + " was " +
                         problem + ", not a regular file of the user; set aside as " +
-                        platform::Utf8Text(platform::Utf8Path(*aside).filename());
+                        platform::PathText(platform::Utf8Path(*aside).filename());
             opened = file_.OpenForAppending(path, problem);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/OwnFile.h"
-#include "service/DiagnosticsLog.h"
+#include "service/ActivityLog.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,7 +26,7 @@
 // stands at the log's name and is not a regular file of the user (a FIFO, a link, a folder) is
 // set aside, and the next line written says so. A log that cannot be written is given up
 // silently: the program goes on.
-class DiagnosticsLogFile : public Projectapi::DiagnosticsLog {
+class DiagnosticsLogFile : public Projectapi::ActivityLog {
 public:
     struct Limits {
         std::uintmax_t fileBytes = 1024 * 1024;

@@ -5,8 +5,8 @@
 #include "platform/Desktop.h"
 #include "platform/FreedMemory.h"
 #include "platform/Timer.h"
+#include "service/ActivityLog.h"
 #include "service/ApiSession.h"
-#include "service/DiagnosticsLog.h"
 #include "service/Projectapi.h"
 #include "shell/Announcements.h"
 
@@ -136,7 +136,7 @@ bool NotificationPoll::GetNotifications(PollTrigger trigger) {
     lastPollFoundNoConnection_ = false;
     const auto reply = RequestSigningIn(session_, trigger == PollTrigger::User ? prompt_ : nullptr,
                                         [this] { return Projectapi::ApiGetNotifications(session_); });
-    if (Projectapi::DiagnosticsLog* log = session_.Log())
+    if (Projectapi::ActivityLog* log = session_.Log())
         log->Write(reply.value ? "poll: " + std::to_string(reply.value->Listed()) + " notifications"
                                : std::string("poll: no notifications read"));
     lastPollFoundNoConnection_ = FoundNoConnection(reply);

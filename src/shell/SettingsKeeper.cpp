@@ -202,7 +202,7 @@ std::optional<std::string> ApiKeyFromSettingsIni(const std::string& executablePa
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(iniPath, ignored))
         return std::nullopt;
-    const platform::IniFile ini(platform::Utf8Text(iniPath));
+    const platform::IniFile ini(platform::PathText(iniPath));
     if (!ini.ValueExists("Anwender", "API"))
         return std::nullopt;
     return ini.ReadString("Anwender", "API", "");

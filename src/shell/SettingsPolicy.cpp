@@ -1,7 +1,7 @@
 #include "shell/SettingsPolicy.h"
 
 #include "platform/ManagedSettingsSource.h"
-#include "service/DiagnosticsLog.h"
+#include "service/ActivityLog.h"
 #include "settings/SettingsTable.h"
 
 namespace {
@@ -11,7 +11,7 @@ using namespace settings;
 
 class Reader {
 public:
-    Reader(const char* kind, Projectapi::DiagnosticsLog* log) : kind_(kind), log_(log) {}
+    Reader(const char* kind, Projectapi::ActivityLog* log) : kind_(kind), log_(log) {}
 
     void Ignore(const std::string& name, const std::string& why) const {
         if (log_)
@@ -82,14 +82,14 @@ public:
 
 private:
     const char* kind_;
-    Projectapi::DiagnosticsLog* log_;
+    Projectapi::ActivityLog* log_;
 };
 
 } // namespace
 
 AdministeredSettings ReadAdministeredSettings(platform::ManagedSettingsSource& source,
                                               const std::string& executablePath,
-                                              Projectapi::DiagnosticsLog* log) {
+                                              Projectapi::ActivityLog* log) {
     AdministeredSettings read;
     read.fixed = Reader("policy", log).Read(source.Policies());
     read.presets = Reader("preset", log).Read(source.Presets());

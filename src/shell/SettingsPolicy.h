@@ -8,7 +8,7 @@ namespace platform {
 class ManagedSettingsSource;
 }
 namespace Projectapi {
-class DiagnosticsLog;
+class ActivityLog;
 }
 
 // The policies and presets of `source`: each setting of the table that the IT department may set,
@@ -17,7 +17,7 @@ class DiagnosticsLog;
 // when it is text.
 AdministeredSettings ReadAdministeredSettings(platform::ManagedSettingsSource& source,
                                               const std::string& executablePath,
-                                              Projectapi::DiagnosticsLog* log);
+                                              Projectapi::ActivityLog* log);
 
 // What applies of the values in the settings key: a fixed value, else the user's own, else the
 // preset. The autostart entry and the proxy have rules of their own.

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace Projectapi {
-class DiagnosticsLog;
+class ActivityLog;
 }
 class DiagnosticsLogFile;
 

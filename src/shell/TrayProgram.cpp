@@ -228,7 +228,7 @@ void TrayProgram::SaveDiagnostics() {
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QDir::homePath();
         std::string suggested =
-            platform::Utf8Text(platform::Utf8Path(QDir::toNativeSeparators(folder).toStdString()) /
+            platform::PathText(platform::Utf8Path(QDir::toNativeSeparators(folder).toStdString()) /
                                DiagnosticsArchiveName(QDate::currentDate()));
         for (;;) {
             const std::string chosen =

@@ -9,7 +9,7 @@
 #include "forms/uNotyList.h"
 #include "forms/uTrayIcon.h"
 #include "platform/Desktop.h"
-#include "platform/DiagnosticsFolder.h"
+#include "platform/LogFolder.h"
 #include "platform/Timer.h"
 #include "platform/Utf8Path.h"
 #include "service/Projectapi.h"

@@ -52,7 +52,7 @@ TEST(IdenticalCopy, OnlyACopyWithTheSameBytesIsDeleted) {
         std::error_code ignored;
         const bool there = fs::symlink_status(named, ignored).type() != fs::file_type::not_found;
 
-        EXPECT_EQ(platform::DeleteIdenticalCopy(platform::Utf8Text(named), platform::Utf8Text(original)),
+        EXPECT_EQ(platform::DeleteIdenticalCopy(platform::PathText(named), platform::PathText(original)),
                   c.deleted);
 
         EXPECT_EQ(fs::symlink_status(named, ignored).type() != fs::file_type::not_found, there && !c.deleted);

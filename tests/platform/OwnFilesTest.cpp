@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Text(const fs::path& path) {
-    return platform::Utf8Text(path);
+    return platform::PathText(path);
 }
 
 fs::file_type TypeAt(const fs::path& path) {

@@ -18,10 +18,11 @@ struct Refusal {
 };
 
 constexpr Refusal kRefusals[] = {
-    {L"PROXY", L"Die Eigenschaft PROXY darf weder Benutzernamen noch Kennwort enthalten, nur http://host:port: "
-               L"Die Voreinstellungen des Computers kann jeder seiner Benutzer lesen. (PROXY must carry no "
-               L"user name or password, only http://host:port: every user of the machine can read its "
-               L"presets.)"},
+    {L"PROXY",
+     L"Die Eigenschaft PROXY darf weder Benutzernamen noch Kennwort enthalten, nur http://host:port: "
+     L"Die Voreinstellungen des Computers kann jeder seiner Benutzer lesen. (PROXY must carry no "
+     L"user name or password, only http://host:port: every user of the machine can read its "
+     L"presets.)"},
     {L"SERVICEURL",
      L"Die Eigenschaft SERVICEURL darf weder Benutzernamen noch Kennwort enthalten, nur https://host:port: "
      L"Die Voreinstellungen des Computers kann jeder seiner Benutzer lesen. (SERVICEURL must carry no user "

@@ -1,4 +1,4 @@
-#include "platform/DiagnosticsFolder.h"
+#include "platform/LogFolder.h"
 
 #include "platform/win/WideText.h"
 
@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::string DiagnosticsFolder() {
+std::string LogFolder() {
     wchar_t folder[MAX_PATH * 2];
     const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH * 2);
     if (length == 0 || length >= MAX_PATH * 2)

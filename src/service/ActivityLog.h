@@ -8,9 +8,9 @@ namespace Projectapi {
 // notable event (start, poll, failure kind and HTTP status, the proxy and its sign-in scheme).
 // A line never holds the API key, a token, a password, a notification's text or an address's
 // query: callers write names, counts, kinds and statuses, and paths without their query.
-class DiagnosticsLog {
+class ActivityLog {
 public:
-    virtual ~DiagnosticsLog() = default;
+    virtual ~ActivityLog() = default;
     virtual void Write(std::string_view line) = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/DiagnosticsFolder.h"
+#include "platform/LogFolder.h"
 
 #include "platform/posix/PosixFiles.h"
 
@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::string DiagnosticsFolder() {
+std::string LogFolder() {
     const std::filesystem::path state = posix::StateHome();
     return state.empty() ? std::string() : (state / "taskvale-zaza").string();
 }

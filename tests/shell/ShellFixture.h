@@ -50,6 +50,15 @@ public: // table-driven cases arrange the fixture from outside it
         return platform::OpenSettingsStore(platform::RootKey::CurrentUser, access);
     }
 
+    // The API key as the store holds it, protected; "<undecryptable>" when it cannot be read back.
+    static std::string StoredKey(platform::DataProtection& protection) {
+        auto store = Store(platform::StoreAccess::Read);
+        EXPECT_TRUE(store->OpenKeyReadOnly(SettingsKeeper::kSettingsKey));
+        EXPECT_EQ(store->GetValueType("API-Key"), platform::ValueType::Binary)
+            << "the key is stored protected";
+        return protection.Unprotect(store->ReadBinary("API-Key"), "API-Key").value_or("<undecryptable>");
+    }
+
     // Opens the settings key for writing, for a test to put values there.
     static std::unique_ptr<platform::SettingsStore> SettingsKey() {
         auto store = Store();

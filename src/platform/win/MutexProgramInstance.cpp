@@ -28,15 +28,7 @@ constexpr DWORD kHandoverMs = 10000;
 constexpr LRESULT kTaken = 1;
 
 std::string ErrorText(const char* what, DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length ? std::wstring(text, length) : L"error " + std::to_wstring(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.pop_back();
-    return std::string(what) + ": " + win::Utf8(message);
+    return std::string(what) + ": " + win::SystemErrorText(error);
 }
 
 // The mutex's name: per session through "Local\", per user through the SID.

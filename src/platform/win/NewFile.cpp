@@ -17,18 +17,6 @@ HANDLE AsHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
-std::string SystemText(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message(text ? text : L"", length);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(error) : win::Utf8(message);
-}
-
 std::string UnusualSuffix(int attempt) {
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
@@ -73,11 +61,11 @@ NewFile::NewFile(std::string target) : target_(std::move(target)) {
         }
         const DWORD error = GetLastError();
         if (!NameTaken(error)) {
-            failure_ = SystemText(error);
+            failure_ = win::SystemErrorText(error);
             return;
         }
     }
-    failure_ = SystemText(ERROR_FILE_EXISTS);
+    failure_ = win::SystemErrorText(ERROR_FILE_EXISTS);
 }
 
 NewFile::~NewFile() {
@@ -99,7 +87,7 @@ bool NewFile::Write(std::string_view bytes) {
         DWORD written = 0;
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
         if (!WriteFile(AsHandle(handle_), bytes.data(), piece, &written, nullptr) || written == 0) {
-            failure_ = SystemText(GetLastError());
+            failure_ = win::SystemErrorText(GetLastError());
             return false;
         }
         bytes.remove_prefix(written);
@@ -122,7 +110,7 @@ NewFile::Placing NewFile::Place(bool replacing) {
         return Placing::Failed;
     const HANDLE file = AsHandle(handle_);
     if (!FlushFileBuffers(file)) {
-        failure_ = SystemText(GetLastError());
+        failure_ = win::SystemErrorText(GetLastError());
         return Placing::Failed;
     }
     DWORD error = 0;
@@ -135,7 +123,7 @@ NewFile::Placing NewFile::Place(bool replacing) {
         if (!replacing && GetFileAttributesW(win::Wide(target_).c_str()) != INVALID_FILE_ATTRIBUTES)
             return Placing::NameTaken;
     }
-    failure_ = SystemText(error);
+    failure_ = win::SystemErrorText(error);
     return Placing::Failed;
 }
 

@@ -14,18 +14,6 @@ HANDLE AsHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
-std::string SystemText(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message(text ? text : L"", length);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(error) : win::Utf8(message);
-}
-
 // A link or junction is opened as itself, never followed; a folder does not open without
 // FILE_FLAG_BACKUP_SEMANTICS, and what opens is kept only when it is a plain file on a disk.
 OwnFile::Opened Open(const std::string& path, DWORD access, DWORD share, DWORD disposition,
@@ -41,7 +29,7 @@ OwnFile::Opened Open(const std::string& path, DWORD access, DWORD share, DWORD d
             problem = "a folder";
             return OwnFile::Opened::NotAFileOfTheUser;
         }
-        problem = SystemText(error);
+        problem = win::SystemErrorText(error);
         return OwnFile::Opened::Failed;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -51,7 +39,7 @@ OwnFile::Opened Open(const std::string& path, DWORD access, DWORD share, DWORD d
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
         info.nNumberOfLinks > 1) {
         problem = !onDisk                                              ? "a device"
-                  : !asked                                             ? SystemText(GetLastError())
+                  : !asked                                             ? win::SystemErrorText(GetLastError())
                   : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "a folder"
                   : info.nNumberOfLinks > 1 ? "a file with more than one name (a hard link)"
                                             : "a link or junction";

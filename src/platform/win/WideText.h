@@ -27,4 +27,18 @@ inline std::string Utf8(const std::wstring& wide) {
     return text;
 }
 
+// The system's words for an error code, without the line break and full stop that end them.
+inline std::string SystemErrorText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text ? text : L"", text ? length : 0);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L'.' || message.back() == L' '))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(error) : Utf8(message);
+}
+
 } // namespace platform::win

@@ -54,6 +54,28 @@ OwnFile::Opened Refused(const std::string& path, std::string& problem) {
     return OwnFile::Opened::Failed;
 }
 
+// Opens `path` with `flags`, never following a link and never waiting, and keeps the descriptor
+// only when it is a regular file of the user's.
+OwnFile::Opened Open(const std::string& path, int flags, std::intptr_t& handle, std::string& problem) {
+    posix::FileDescriptor fd(
+        open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!fd.IsOpen())
+        return Refused(path, problem);
+    struct stat info {};
+    if (fstat(fd.Get(), &info) != 0) {
+        problem = std::strerror(errno);
+        return OwnFile::Opened::Failed;
+    }
+    if (!OfTheUser(info)) {
+        problem = WhatItIs(info);
+        return OwnFile::Opened::NotAFileOfTheUser;
+    }
+    if ((flags & O_CREAT) && (info.st_mode & 07777) != 0600)
+        fchmod(fd.Get(), 0600);
+    handle = fd.Release();
+    return OwnFile::Opened::Yes;
+}
+
 } // namespace
 
 OwnFile::~OwnFile() {
@@ -68,41 +90,12 @@ void OwnFile::Close() {
 
 OwnFile::Opened OwnFile::OpenForAppending(const std::string& path, std::string& problem) {
     Close();
-    posix::FileDescriptor fd(open(
-        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
-    if (!fd.IsOpen())
-        return Refused(path, problem);
-    struct stat info {};
-    if (fstat(fd.Get(), &info) != 0) {
-        problem = std::strerror(errno);
-        return Opened::Failed;
-    }
-    if (!OfTheUser(info)) {
-        problem = WhatItIs(info);
-        return Opened::NotAFileOfTheUser;
-    }
-    if ((info.st_mode & 07777) != 0600)
-        fchmod(fd.Get(), 0600);
-    handle_ = fd.Release();
-    return Opened::Yes;
+    return Open(path, O_WRONLY | O_APPEND | O_CREAT, handle_, problem);
 }
 
 OwnFile::Opened OwnFile::OpenForReading(const std::string& path, std::string& problem) {
     Close();
-    posix::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.IsOpen())
-        return Refused(path, problem);
-    struct stat info {};
-    if (fstat(fd.Get(), &info) != 0) {
-        problem = std::strerror(errno);
-        return Opened::Failed;
-    }
-    if (!OfTheUser(info)) {
-        problem = WhatItIs(info);
-        return Opened::NotAFileOfTheUser;
-    }
-    handle_ = fd.Release();
-    return Opened::Yes;
+    return Open(path, O_RDONLY, handle_, problem);
 }
 
 std::uintmax_t OwnFile::Size() const {
